@@ -1,0 +1,35 @@
+#include "app/Program.h"
+
+#include "app/StartupExit.h"
+#include "exchange/CopyCut.h"
+#include "exchange/NewOpen.h"
+#include "exchange/Paste.h"
+#include "exchange/SaveText.h"
+#include "forms/Form1.h"
+#include "link/LineFeed.h"
+#include "link/PortControl.h"
+#include "link/Reception.h"
+#include "sheet/CellEditing.h"
+
+#include <QPushButton>
+
+Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()> endProgram)
+    : m_options(store), m_context{m_forms, ui, m_options},
+      m_startupExit(std::make_unique<StartupExit>(m_context, std::move(endProgram))),
+      m_cellEditing(std::make_unique<CellEditing>(m_context)),
+      m_reception(std::make_unique<Reception>(m_context)), m_lineFeed(std::make_unique<LineFeed>(m_context)),
+      m_portControl(std::make_unique<PortControl>(m_context)), m_copyCut(std::make_unique<CopyCut>(m_context)),
+      m_paste(std::make_unique<Paste>(m_context)), m_saveText(std::make_unique<SaveText>(m_context)),
+      m_newOpen(std::make_unique<NewOpen>(m_context))
+{
+}
+
+Program::~Program() = default;
+
+void Program::start()
+{
+    m_startupExit->Form_Load();
+    form1().show();
+    m_startupExit->applyOuterSizeReset();
+    form1().test->setFocus(Qt::OtherFocusReason);
+}

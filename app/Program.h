@@ -1,0 +1,49 @@
+#pragma once
+// The whole program: its windows, the features' handlers, and start-up.
+
+#include "forms/Context.h"
+#include "forms/Forms.h"
+#include "options/OptionStore.h"
+
+#include <functional>
+#include <memory>
+
+class SettingsStore;
+class UserInteraction;
+class StartupExit;
+class CellEditing;
+class Reception;
+class LineFeed;
+class PortControl;
+class CopyCut;
+class Paste;
+class SaveText;
+class NewOpen;
+
+class Program {
+public:
+    // endProgram is what the exit calls last, once the options are stored.
+    Program(SettingsStore &store, UserInteraction &ui, std::function<void()> endProgram);
+    ~Program();
+
+    // Load, then show the main window with the focus on the start button.
+    void start();
+
+    Forms &forms() { return m_forms; }
+    Form1 &form1() { return m_forms.form1(); }
+    StartupExit &startupExit() { return *m_startupExit; }
+
+private:
+    OptionStore m_options;
+    Forms m_forms;
+    Context m_context;
+    std::unique_ptr<StartupExit> m_startupExit;
+    std::unique_ptr<CellEditing> m_cellEditing;
+    std::unique_ptr<Reception> m_reception;
+    std::unique_ptr<LineFeed> m_lineFeed;
+    std::unique_ptr<PortControl> m_portControl;
+    std::unique_ptr<CopyCut> m_copyCut;
+    std::unique_ptr<Paste> m_paste;
+    std::unique_ptr<SaveText> m_saveText;
+    std::unique_ptr<NewOpen> m_newOpen;
+};

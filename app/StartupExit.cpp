@@ -1,0 +1,169 @@
+#include "app/StartupExit.h"
+
+#include "forms/Context.h"
+#include "forms/Form1.h"
+#include "forms/Forms.h"
+#include "forms/OptionDialog.h"
+#include "options/OptionStore.h"
+#include "options/TextForms.h"
+#include "platform/SerialComm.h"
+#include "platform/Twips.h"
+#include "sheet/SheetGrid.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+constexpr int ResetOuterWidthTwips = 9390;
+constexpr int ResetOuterHeightTwips = 7200;
+constexpr int DataColWidthTwips = 600;
+constexpr int GuardSizeTwips = 1;
+
+// Wayland does not tell a program where its windows are.
+bool positionIsReported()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// Whether enough of a window at this place shows on some screen to be grabbed.
+bool isOnSomeScreen(const QRect &window)
+{
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect shown = window.intersected(screen->geometry());
+        if (shown.width() >= 40 && shown.height() >= 20)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+StartupExit::StartupExit(Context &context, std::function<void()> endProgram)
+    : m_context(context), m_form(context.forms.form1()), m_endProgram(std::move(endProgram))
+{
+    connect(&m_form, &Form1::Resize, this, &StartupExit::Form_Resize);
+    connect(&m_form, &Form1::Unload, this, &StartupExit::Form_Unload);
+    connect(m_form.mnuEnd, &QAction::triggered, this, &StartupExit::mnuEnd_Click);
+    connect(m_form.mnuVersion, &QAction::triggered, this, &StartupExit::mnuVersion_Click);
+    connect(&context.forms, &Forms::Form5_Created, this, [this](Form5 &about) {
+        connect(about.Command1, &QPushButton::clicked, this, &StartupExit::Form5_Command1_Click);
+    });
+}
+
+void StartupExit::Form_Load()
+{
+    OptionStore &options = m_context.options;
+    Forms &forms = m_context.forms;
+
+    m_storedTop = options.read(Option::TOP);
+    const float top = *textforms::parseNumber(m_storedTop);
+    m_storedLeft = options.read(Option::LEFT);
+    const float left = *textforms::parseNumber(m_storedLeft);
+    QPoint position(twips::toPixels(left), twips::toPixels(top));
+    if (!isOnSomeScreen(QRect(position, m_form.size())))
+        position = QPoint(0, 0);
+    m_form.move(position);
+
+    forms.form2().cmbBorate->setCurrentText(options.read(Option::Bourate));
+    forms.form2().cmbCom->setCurrentText(options.read(Option::Comport));
+    forms.form4().Text1->setText(options.read(Option::Kaigyo));
+    forms.form4().Option1->setChecked(*textforms::parseTruth(options.read(Option::Tate)));
+    forms.form4().Option2->setChecked(*textforms::parseTruth(options.read(Option::Yoko)));
+    forms.form3().Option1->setChecked(*textforms::parseTruth(options.read(Option::dperiod)));
+    forms.form3().Option2->setChecked(*textforms::parseTruth(options.read(Option::dcomma)));
+    m_form.FrmMin->setText(options.read(Option::FormMin));
+
+    if (m_form.FrmMin->text() == QLatin1String("1")) {
+        m_form.move(0, 0);
+        m_outerSizeReset = true;
+    }
+
+    // Both texts were checked when read, so the port takes them.
+    m_form.Comm1->setSettings(forms.form2().cmbBorate->currentText());
+    m_form.Comm1->setCommPort(forms.form2().cmbCom->currentText());
+
+    labelSheet();
+}
+
+void StartupExit::labelSheet()
+{
+    SheetGrid &grid = *m_form.MSFlexGrid1;
+    sheet::SheetCells &cells = grid.cells();
+    for (int row = 1; row <= sheet::LastDataRow; ++row) {
+        cells.setCol(0);
+        cells.setRow(row);
+        cells.setText(QLatin1Char('H') + textforms::labelNumber(row));
+    }
+    grid.setRowHeight(sheet::GuardRow, GuardSizeTwips);
+    for (int col = 1; col <= sheet::LastDataCol; ++col) {
+        cells.setCol(col);
+        cells.setRow(0);
+        cells.setText(QLatin1Char('V') + textforms::labelNumber(col));
+        grid.setColWidth(col, DataColWidthTwips);
+    }
+    grid.setColWidth(sheet::GuardCol, GuardSizeTwips);
+    cells.setRow(1);
+    cells.setCol(1);
+}
+
+void StartupExit::applyOuterSizeReset()
+{
+    if (!m_outerSizeReset)
+        return;
+    m_outerSizeReset = false;
+    const QMargins frame = m_form.windowHandle() ? m_form.windowHandle()->frameMargins() : QMargins();
+    m_form.resize(twips::toPixels(ResetOuterWidthTwips) - frame.left() - frame.right(),
+                  twips::toPixels(ResetOuterHeightTwips) - frame.top() - frame.bottom());
+}
+
+void StartupExit::Form_Resize()
+{
+    m_form.FrmMin->setText(m_form.isMinimized() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void StartupExit::Form_Unload()
+{
+    exitProgram();
+}
+
+void StartupExit::mnuEnd_Click()
+{
+    exitProgram();
+}
+
+void StartupExit::exitProgram()
+{
+    if (m_ended)
+        return; // ending the program closes the window, which must not store twice
+    m_ended = true;
+    OptionStore &options = m_context.options;
+    Forms &forms = m_context.forms;
+    const QPoint position = m_form.pos();
+    options.write(Option::TOP, positionIsReported() ? textforms::singleText(float(twips::fromPixels(position.y())))
+                                                    : m_storedTop);
+    options.write(Option::LEFT, positionIsReported()
+                                    ? textforms::singleText(float(twips::fromPixels(position.x())))
+                                    : m_storedLeft);
+    options.write(Option::Bourate, forms.form2().cmbBorate->currentText());
+    options.write(Option::Comport, forms.form2().cmbCom->currentText());
+    options.write(Option::FormMin, m_form.FrmMin->text());
+    options.flush();
+    m_endProgram();
+}
+
+void StartupExit::mnuVersion_Click()
+{
+    Form5 &about = m_context.forms.form5();
+    about.show();
+    about.raise();
+    about.activateWindow();
+}
+
+void StartupExit::Form5_Command1_Click()
+{
+    m_context.forms.form5().hide();
+}

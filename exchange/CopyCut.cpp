@@ -1,0 +1,5 @@
+#include "exchange/CopyCut.h"
+
+#include "forms/Context.h"
+
+CopyCut::CopyCut(Context &) {}

@@ -1,0 +1,10 @@
+#pragma once
+#include <QObject>
+
+struct Context;
+
+class CopyCut : public QObject {
+    Q_OBJECT
+public:
+    explicit CopyCut(Context &context);
+};

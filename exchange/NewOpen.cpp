@@ -1,0 +1,5 @@
+#include "exchange/NewOpen.h"
+
+#include "forms/Context.h"
+
+NewOpen::NewOpen(Context &) {}

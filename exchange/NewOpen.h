@@ -1,0 +1,10 @@
+#pragma once
+#include <QObject>
+
+struct Context;
+
+class NewOpen : public QObject {
+    Q_OBJECT
+public:
+    explicit NewOpen(Context &context);
+};

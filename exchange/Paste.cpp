@@ -1,0 +1,5 @@
+#include "exchange/Paste.h"
+
+#include "forms/Context.h"
+
+Paste::Paste(Context &) {}

@@ -1,0 +1,10 @@
+#pragma once
+#include <QObject>
+
+struct Context;
+
+class Paste : public QObject {
+    Q_OBJECT
+public:
+    explicit Paste(Context &context);
+};

@@ -1,0 +1,5 @@
+#include "exchange/SaveText.h"
+
+#include "forms/Context.h"
+
+SaveText::SaveText(Context &) {}

@@ -1,0 +1,5 @@
+#include "link/LineFeed.h"
+
+#include "forms/Context.h"
+
+LineFeed::LineFeed(Context &) {}

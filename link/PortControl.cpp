@@ -1,0 +1,5 @@
+#include "link/PortControl.h"
+
+#include "forms/Context.h"
+
+PortControl::PortControl(Context &) {}

@@ -1,0 +1,5 @@
+#include "link/Reception.h"
+
+#include "forms/Context.h"
+
+Reception::Reception(Context &) {}

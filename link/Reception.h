@@ -1,0 +1,10 @@
+#pragma once
+#include <QObject>
+
+struct Context;
+
+class Reception : public QObject {
+    Q_OBJECT
+public:
+    explicit Reception(Context &context);
+};

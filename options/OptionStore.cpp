@@ -1,0 +1,81 @@
+#include "options/OptionStore.h"
+
+#include "link/PortName.h"
+#include "link/PortSettings.h"
+#include "options/SettingsStore.h"
+#include "options/TextForms.h"
+
+namespace {
+const QString Application = QStringLiteral("KAV-2");
+const QString Section = QStringLiteral("Startup");
+} // namespace
+
+OptionStore::OptionStore(SettingsStore &store) : m_store(store) {}
+
+QString OptionStore::keyName(Option option)
+{
+    switch (option) {
+    case Option::TOP: return QStringLiteral("TOP");
+    case Option::LEFT: return QStringLiteral("LEFT");
+    case Option::Bourate: return QStringLiteral("Bourate");
+    case Option::Comport: return QStringLiteral("Comport");
+    case Option::Kaigyo: return QStringLiteral("Kaigyo");
+    case Option::Tate: return QStringLiteral("Tate");
+    case Option::Yoko: return QStringLiteral("Yoko");
+    case Option::dperiod: return QStringLiteral("dperiod");
+    case Option::dcomma: return QStringLiteral("dcomma");
+    case Option::FormMin: return QStringLiteral("FormMin");
+    }
+    return {};
+}
+
+QString OptionStore::defaultText(Option option)
+{
+    switch (option) {
+    case Option::TOP:
+    case Option::LEFT:
+    case Option::FormMin: return QStringLiteral("0");
+    case Option::Bourate: return QStringLiteral("9600,n,8,1");
+    case Option::Comport: return QStringLiteral("1");
+    case Option::Kaigyo: return QStringLiteral("400");
+    case Option::Tate:
+    case Option::dperiod: return QStringLiteral("True");
+    case Option::Yoko:
+    case Option::dcomma: return QStringLiteral("False");
+    }
+    return {};
+}
+
+bool OptionStore::isUsable(Option option, const QString &text)
+{
+    switch (option) {
+    case Option::TOP:
+    case Option::LEFT: return textforms::parseNumber(text).has_value();
+    case Option::Bourate: return parsePortSettings(text).has_value();
+    case Option::Comport: return devicePathForPort(text).has_value();
+    case Option::Kaigyo: return textforms::parseNumber(text).has_value();
+    case Option::Tate:
+    case Option::Yoko:
+    case Option::dperiod:
+    case Option::dcomma: return textforms::parseTruth(text).has_value();
+    case Option::FormMin: return true;
+    }
+    return false;
+}
+
+QString OptionStore::read(Option option)
+{
+    const QString fallback = defaultText(option);
+    const QString text = m_store.getSetting(Application, Section, keyName(option), fallback);
+    return isUsable(option, text) ? text : fallback;
+}
+
+void OptionStore::write(Option option, const QString &text)
+{
+    m_store.saveSetting(Application, Section, keyName(option), text);
+}
+
+void OptionStore::flush()
+{
+    m_store.flush();
+}

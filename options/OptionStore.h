@@ -1,0 +1,26 @@
+#pragma once
+// The ten options kept between runs, in application "KAV-2", section "Startup".
+
+#include <QString>
+
+class SettingsStore;
+
+enum class Option { TOP, LEFT, Bourate, Comport, Kaigyo, Tate, Yoko, dperiod, dcomma, FormMin };
+
+class OptionStore {
+public:
+    explicit OptionStore(SettingsStore &store);
+
+    static QString keyName(Option option);
+    static QString defaultText(Option option);
+    // Whether a stored text can be used; one that cannot counts as missing.
+    static bool isUsable(Option option, const QString &text);
+
+    // The stored text, or the default when it is missing or unusable.
+    QString read(Option option);
+    void write(Option option, const QString &text);
+    void flush();
+
+private:
+    SettingsStore &m_store;
+};

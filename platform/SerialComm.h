@@ -1,0 +1,80 @@
+#pragma once
+// The serial port component: a port configured by a settings text and a port
+// text, read as text one character per byte, that raises OnComm (CommEvent 2)
+// once RThreshold (21 unless changed) or more characters wait.
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+class QSerialPort;
+
+class CommError : public std::runtime_error {
+public:
+    enum class Kind { BadSettings, BadPort, NotFound, PermissionDenied, Busy, Unsupported, Other };
+    CommError(Kind kind, const QString &device, const QString &reason);
+
+    Kind kind;
+    QString device; // the device path, or the port text when it names none
+    QString reason; // what the system said, in words
+};
+
+class SerialComm : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int RecordLength = 21;
+    // CommEvent codes.
+    static constexpr int comEvReceive = 2;
+    static constexpr int comEvPortFailed = 1100; // the open port failed (device gone, read error) and was closed
+
+    explicit SerialComm(QObject *parent = nullptr);
+    ~SerialComm() override;
+
+    // Written only while the port is closed. Throws CommError(BadSettings) for a text the port cannot use.
+    void setSettings(const QString &settings);
+    QString settings() const { return m_settings; }
+
+    // A port number ("1" is /dev/ttyS0) or a device path under /dev/.
+    // Written only while the port is closed. Throws CommError(BadPort) for a text that names no device.
+    void setCommPort(const QString &portText);
+    QString commPort() const { return m_commPort; }
+    QString devicePath() const { return m_devicePath; }
+
+    bool portOpen() const;
+    // Opening starts with empty buffers; closing discards what was not read.
+    // Throws CommError when the port cannot be opened; it then stays closed.
+    void setPortOpen(bool open);
+
+    // Characters that must wait before OnComm reports a receive event.
+    void setRThreshold(int count) { m_rThreshold = count; }
+    int rThreshold() const { return m_rThreshold; }
+
+    // 0: Input returns everything waiting; n: at most n characters.
+    void setInputLen(int length) { m_inputLen = length; }
+    int inBufferCount() const;
+    QString input();
+
+    int commEvent() const { return m_commEvent; }
+    // Why the port failed, for comEvPortFailed.
+    const CommError *failure() const { return m_failure.get(); }
+
+signals:
+    void OnComm();
+
+private:
+    void onReadyRead();
+    void onErrorOccurred();
+    void raise(int event);
+
+    QSerialPort *m_port;
+    QString m_settings = QStringLiteral("9600,n,8,1");
+    QString m_commPort = QStringLiteral("1");
+    QString m_devicePath = QStringLiteral("/dev/ttyS0");
+    int m_rThreshold = RecordLength;
+    int m_inputLen = 0;
+    int m_commEvent = 0;
+    bool m_raising = false;
+    bool m_receivePending = false;
+    std::unique_ptr<CommError> m_failure;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// Everything that waits on a person or reaches the desktop goes through here,
+// so tests can script the answers instead of driving real dialogs.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+enum class MessageIcon { None, Warning, Information };
+enum class MessageButtons { Ok, YesNoCancel };
+enum class MessageAnswer { Ok, Yes, No, Cancel };
+
+struct FileDialogRequest {
+    enum class Mode { Save, Open };
+    Mode mode = Mode::Save;
+    QString title;
+    QStringList nameFilters;   // "Description (pattern)", as QFileDialog takes them
+    int selectedFilter = 0;    // index into nameFilters
+    QString defaultSuffix;     // added to a typed name without one, for the chosen filter
+};
+
+class UserInteraction {
+public:
+    virtual ~UserInteraction() = default;
+
+    // Blocks until the person answers.
+    virtual MessageAnswer messageBox(QWidget *parent, const QString &text, const QString &title, MessageIcon icon,
+                                     MessageButtons buttons) = 0;
+    // The chosen path, or nullopt when the dialog was cancelled.
+    virtual std::optional<QString> fileDialog(QWidget *parent, const FileDialogRequest &request) = 0;
+
+    virtual QString clipboardText() = 0;
+    virtual void setClipboardText(const QString &text) = 0;
+
+    // The hourglass over the program's windows while a bulk command runs.
+    virtual void setBusy(bool busy) = 0;
+
+    // Shows an option dialog modal to its parent window without blocking the caller:
+    // serial events keep being handled while it is open.
+    virtual void showModal(QWidget *dialog) = 0;
+};
+
+// The real desktop: Qt message boxes, file dialogs, clipboard and cursor.
+class QtUserInteraction : public UserInteraction {
+public:
+    MessageAnswer messageBox(QWidget *parent, const QString &text, const QString &title, MessageIcon icon,
+                             MessageButtons buttons) override;
+    std::optional<QString> fileDialog(QWidget *parent, const FileDialogRequest &request) override;
+    QString clipboardText() override;
+    void setClipboardText(const QString &text) override;
+    void setBusy(bool busy) override;
+    void showModal(QWidget *dialog) override;
+
+private:
+    int m_busyDepth = 0;
+};

@@ -1,0 +1,59 @@
+#include "sheet/SheetCells.h"
+
+#include <algorithm>
+#include <string>
+
+namespace sheet {
+
+SheetCells::SheetCells() : m_cells(std::size_t(Rows) * Cols) {}
+
+void SheetCells::setRow(int row)
+{
+    if (row < 0 || row >= Rows)
+        throw RangeError("row " + std::to_string(row) + " is outside the sheet");
+    moveTo(row, m_col, row, m_col);
+}
+
+void SheetCells::setCol(int col)
+{
+    if (col < 0 || col >= Cols)
+        throw RangeError("column " + std::to_string(col) + " is outside the sheet");
+    moveTo(m_row, col, m_row, col);
+}
+
+void SheetCells::select(int row, int col, int rowSel, int colSel)
+{
+    for (int r : {row, rowSel})
+        if (r < 0 || r >= Rows)
+            throw RangeError("row " + std::to_string(r) + " is outside the sheet");
+    for (int c : {col, colSel})
+        if (c < 0 || c >= Cols)
+            throw RangeError("column " + std::to_string(c) + " is outside the sheet");
+    moveTo(row, col, rowSel, colSel);
+}
+
+void SheetCells::moveTo(int row, int col, int rowSel, int colSel)
+{
+    const CellRect before = selection();
+    m_row = row;
+    m_col = col;
+    m_rowSel = rowSel;
+    m_colSel = colSel;
+    if (selectionChanged)
+        selectionChanged(before, selection());
+}
+
+void SheetCells::setText(const QString &text)
+{
+    m_cells[index(m_row, m_col)] = text;
+    if (cellChanged)
+        cellChanged(m_row, m_col);
+}
+
+CellRect SheetCells::selection() const
+{
+    return {std::min(m_row, m_rowSel), std::min(m_col, m_colSel), std::max(m_row, m_rowSel),
+            std::max(m_col, m_colSel)};
+}
+
+} // namespace sheet

@@ -1,0 +1,68 @@
+#pragma once
+// The sheet's cells, cursor and selection. Every cell is read and written
+// through the cursor: move it with setRow/setCol, then use text/setText.
+
+#include <QString>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace sheet {
+
+constexpr int Rows = 402; // 0 header, 1..400 data, 401 guard
+constexpr int Cols = 102; // 0 header, 1..100 data, 101 guard
+constexpr int LastDataRow = 400;
+constexpr int LastDataCol = 100;
+constexpr int GuardRow = 401;
+constexpr int GuardCol = 101;
+
+// A cursor move outside the sheet; the cursor and selection stay where they were.
+class RangeError : public std::out_of_range {
+public:
+    using std::out_of_range::out_of_range;
+};
+
+struct CellRect {
+    int top = 0, left = 0, bottom = 0, right = 0; // inclusive, ordered
+    bool operator==(const CellRect &other) const
+    {
+        return top == other.top && left == other.left && bottom == other.bottom && right == other.right;
+    }
+};
+
+class SheetCells {
+public:
+    SheetCells();
+
+    int row() const { return m_row; }
+    int col() const { return m_col; }
+    int rowSel() const { return m_rowSel; }
+    int colSel() const { return m_colSel; }
+
+    // Moves the current cell and collapses the selection onto it.
+    void setRow(int row);
+    void setCol(int col);
+
+    // The user's selection: (row, col) becomes the current cell, (rowSel, colSel) the far corner.
+    void select(int row, int col, int rowSel, int colSel);
+
+    const QString &text() const { return m_cells[index(m_row, m_col)]; }
+    void setText(const QString &text);
+
+    // Read access for views; programs go through the cursor.
+    const QString &cell(int row, int col) const { return m_cells[index(row, col)]; }
+    CellRect selection() const;
+
+    // Observers, for the view: a cell's text changed; the cursor or selection changed.
+    std::function<void(int row, int col)> cellChanged;
+    std::function<void(const CellRect &before, const CellRect &after)> selectionChanged;
+
+private:
+    static int index(int row, int col) { return row * Cols + col; }
+    void moveTo(int row, int col, int rowSel, int colSel);
+
+    std::vector<QString> m_cells;
+    int m_row = 0, m_col = 0, m_rowSel = 0, m_colSel = 0;
+};
+
+} // namespace sheet

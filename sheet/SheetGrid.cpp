@@ -1,0 +1,367 @@
+#include "sheet/SheetGrid.h"
+
+#include "platform/Twips.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+using sheet::CellRect;
+
+namespace {
+const QColor GridLineColour(0xC0, 0xC0, 0xC0);
+const QColor BeyondColour(0x80, 0x80, 0x80);
+constexpr int DefaultRowHeightTwips = 240;
+constexpr int DefaultHeaderColWidthTwips = 960;
+} // namespace
+
+// Rows and columns of the model are the sheet's rows 1..401 and columns 1..101;
+// row 0 and column 0 of the sheet are the header sections.
+class SheetModel : public QAbstractTableModel {
+public:
+    SheetModel(sheet::SheetCells &cells, QObject *parent) : QAbstractTableModel(parent), m_cells(cells)
+    {
+        m_cells.cellChanged = [this](int row, int col) { onCellChanged(row, col); };
+        m_cells.selectionChanged = [this](const CellRect &before, const CellRect &after) {
+            if (m_live) {
+                repaint(before);
+                repaint(after);
+            }
+        };
+    }
+
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : sheet::Rows - 1; }
+    int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : sheet::Cols - 1; }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const int row = index.row() + 1, col = index.column() + 1;
+        switch (role) {
+        case Qt::DisplayRole: return m_cells.cell(row, col);
+        case Qt::BackgroundRole: return isHighlighted(row, col) ? m_highlight : m_background;
+        case Qt::ForegroundRole:
+            if (isHighlighted(row, col))
+                return m_highlightedText;
+            return QVariant();
+        default: return QVariant();
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        return orientation == Qt::Horizontal ? m_cells.cell(0, section + 1) : m_cells.cell(section + 1, 0);
+    }
+
+    void setColours(const QBrush &background, const QBrush &highlight, const QBrush &text)
+    {
+        m_background = background;
+        m_highlight = highlight;
+        m_highlightedText = text;
+    }
+
+    void setLive(bool live)
+    {
+        if (live == m_live)
+            return;
+        m_live = live;
+        if (live) {
+            emit headerDataChanged(Qt::Horizontal, 0, columnCount({}) - 1);
+            emit headerDataChanged(Qt::Vertical, 0, rowCount({}) - 1);
+            emit dataChanged(index(0, 0), index(rowCount({}) - 1, columnCount({}) - 1));
+        }
+    }
+
+private:
+    // The current cell shows as a focus frame, the rest of the selection highlighted.
+    bool isHighlighted(int row, int col) const
+    {
+        const CellRect sel = m_cells.selection();
+        return row >= sel.top && row <= sel.bottom && col >= sel.left && col <= sel.right
+               && !(row == m_cells.row() && col == m_cells.col());
+    }
+
+    void onCellChanged(int row, int col)
+    {
+        if (!m_live)
+            return;
+        if (row == 0 && col > 0)
+            emit headerDataChanged(Qt::Horizontal, col - 1, col - 1);
+        else if (col == 0 && row > 0)
+            emit headerDataChanged(Qt::Vertical, row - 1, row - 1);
+        else if (row > 0 && col > 0)
+            emit dataChanged(index(row - 1, col - 1), index(row - 1, col - 1), {Qt::DisplayRole});
+    }
+
+    void repaint(const CellRect &rect)
+    {
+        const int top = std::max(rect.top, 1) - 1, left = std::max(rect.left, 1) - 1;
+        const int bottom = rect.bottom - 1, right = rect.right - 1;
+        if (bottom >= top && right >= left)
+            emit dataChanged(index(top, left), index(bottom, right), {Qt::BackgroundRole});
+    }
+
+    sheet::SheetCells &m_cells;
+    bool m_live = true;
+    QBrush m_background, m_highlight, m_highlightedText;
+};
+
+namespace {
+// Draws the frame of the current cell, as the sheet shows its cursor.
+class CurrentCellDelegate : public QStyledItemDelegate {
+public:
+    CurrentCellDelegate(const sheet::SheetCells &cells, QObject *parent)
+        : QStyledItemDelegate(parent), m_cells(cells)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        QStyledItemDelegate::paint(painter, plain, index);
+        if (index.row() + 1 == m_cells.row() && index.column() + 1 == m_cells.col()) {
+            painter->save();
+            QPen pen(option.palette.color(QPalette::Text), 1, Qt::DotLine);
+            painter->setPen(pen);
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
+    }
+
+private:
+    const sheet::SheetCells &m_cells;
+};
+} // namespace
+
+SheetGrid::SheetGrid(QWidget *parent) : QTableView(parent), m_model(new SheetModel(m_cells, this))
+{
+    QFont sheetFont(QStringLiteral("Times New Roman"));
+    sheetFont.setPointSizeF(8.25);
+    setFont(sheetFont);
+
+    setModel(m_model);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setAutoScroll(false);
+    setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(GridLineColour.name()));
+
+    const QPalette pal = palette();
+    m_model->setColours(pal.brush(QPalette::Base), pal.brush(QPalette::Highlight),
+                        pal.brush(QPalette::HighlightedText));
+    viewport()->setAutoFillBackground(true);
+    QPalette viewportPalette = viewport()->palette();
+    viewportPalette.setColor(QPalette::Base, BeyondColour);
+    viewport()->setPalette(viewportPalette);
+    // Cells paint their own background: the area past the last row and column stays dark grey.
+    setItemDelegate(new CurrentCellDelegate(m_cells, this));
+
+    for (QHeaderView *header : {horizontalHeader(), verticalHeader()}) {
+        header->setMinimumSectionSize(1);
+        header->setHighlightSections(false);
+        header->setSectionsClickable(true);
+        // The table's own handlers would select whole rows and columns through Qt's selection.
+        disconnect(header, &QHeaderView::sectionPressed, this, nullptr);
+        disconnect(header, &QHeaderView::sectionEntered, this, nullptr);
+    }
+    connect(horizontalHeader(), &QHeaderView::sectionPressed, this,
+            [this](int section) { selectHeaderSection(Qt::Horizontal, section); });
+    connect(verticalHeader(), &QHeaderView::sectionPressed, this,
+            [this](int section) { selectHeaderSection(Qt::Vertical, section); });
+    horizontalHeader()->setDefaultSectionSize(twips::toPixels(DefaultHeaderColWidthTwips));
+    verticalHeader()->setDefaultSectionSize(twips::toPixels(DefaultRowHeightTwips));
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setColWidth(0, DefaultHeaderColWidthTwips);
+    setRowHeight(0, DefaultRowHeightTwips);
+}
+
+SheetGrid::~SheetGrid()
+{
+    m_cells.cellChanged = nullptr;
+    m_cells.selectionChanged = nullptr;
+}
+
+static int sizeInPixels(int twipsSize)
+{
+    return twipsSize <= 0 ? 0 : std::max(1, twips::toPixels(twipsSize));
+}
+
+void SheetGrid::setColWidth(int col, int twipsWidth)
+{
+    if (col == 0)
+        verticalHeader()->setFixedWidth(sizeInPixels(twipsWidth));
+    else
+        horizontalHeader()->resizeSection(col - 1, sizeInPixels(twipsWidth));
+}
+
+void SheetGrid::setRowHeight(int row, int twipsHeight)
+{
+    if (row == 0)
+        horizontalHeader()->setFixedHeight(sizeInPixels(twipsHeight));
+    else
+        verticalHeader()->resizeSection(row - 1, sizeInPixels(twipsHeight));
+}
+
+void SheetGrid::setVisible(bool visible)
+{
+    m_model->setLive(visible);
+    QTableView::setVisible(visible);
+    if (visible)
+        scrollToCurrent();
+}
+
+bool SheetGrid::cellAt(const QPoint &pos, int &row, int &col, bool clampToEdge) const
+{
+    QPoint at = pos;
+    if (clampToEdge) {
+        at.setX(std::clamp(at.x(), 0, viewport()->width() - 1));
+        at.setY(std::clamp(at.y(), 0, viewport()->height() - 1));
+    }
+    const int r = rowAt(at.y()), c = columnAt(at.x());
+    if (r < 0 || c < 0)
+        return false;
+    row = r + 1;
+    col = c + 1;
+    return true;
+}
+
+void SheetGrid::userSelect(int row, int col, int rowSel, int colSel)
+{
+    m_cells.select(row, col, rowSel, colSel);
+    emit SelChange();
+}
+
+void SheetGrid::scrollToCurrent()
+{
+    if (m_cells.row() > 0 && m_cells.col() > 0)
+        scrollTo(m_model->index(m_cells.rowSel() - 1, m_cells.colSel() - 1));
+}
+
+void SheetGrid::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() != Qt::LeftButton)
+        return;
+    int row = 0, col = 0;
+    if (!cellAt(event->position().toPoint(), row, col, false))
+        return;
+    m_dragging = true;
+    if (event->modifiers() & Qt::ShiftModifier)
+        userSelect(m_cells.row(), m_cells.col(), row, col);
+    else
+        userSelect(row, col, row, col);
+}
+
+void SheetGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint pos = event->position().toPoint();
+    int row = 0, col = 0;
+    if (!cellAt(pos, row, col, true))
+        return;
+    if (row != m_cells.rowSel() || col != m_cells.colSel()) {
+        userSelect(m_cells.row(), m_cells.col(), row, col);
+        if (!viewport()->rect().contains(pos))
+            scrollToCurrent();
+    }
+}
+
+void SheetGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool clicked = m_dragging && event->button() == Qt::LeftButton;
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+    switch (event->button()) {
+    case Qt::LeftButton: emit MouseUp(1); break;
+    case Qt::RightButton: emit MouseUp(2); break;
+    case Qt::MiddleButton: emit MouseUp(4); break;
+    default: break;
+    }
+    if (clicked && !m_suppressClick)
+        emit Click();
+    m_suppressClick = false;
+}
+
+void SheetGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    int row = 0, col = 0;
+    if (event->button() != Qt::LeftButton || !cellAt(event->position().toPoint(), row, col, false))
+        return;
+    m_dragging = true;
+    m_suppressClick = true; // the second release of a double click is no click of its own
+    emit DblClick();
+}
+
+void SheetGrid::selectHeaderSection(Qt::Orientation orientation, int section)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (orientation == Qt::Horizontal)
+        userSelect(1, section + 1, sheet::LastDataRow, section + 1);
+    else
+        userSelect(section + 1, 1, section + 1, sheet::LastDataCol);
+}
+
+void SheetGrid::selectAll()
+{
+    userSelect(1, 1, sheet::LastDataRow, sheet::LastDataCol);
+}
+
+void SheetGrid::keyPressEvent(QKeyEvent *event)
+{
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    const int fromRow = extend ? m_cells.rowSel() : m_cells.row();
+    const int fromCol = extend ? m_cells.colSel() : m_cells.col();
+    const int page = std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()) - 1);
+    int row = fromRow, col = fromCol;
+    switch (event->key()) {
+    case Qt::Key_Up: --row; break;
+    case Qt::Key_Down: ++row; break;
+    case Qt::Key_Left: --col; break;
+    case Qt::Key_Right: ++col; break;
+    case Qt::Key_PageUp: row -= page; break;
+    case Qt::Key_PageDown: row += page; break;
+    case Qt::Key_Home:
+        col = 1;
+        if (control)
+            row = 1;
+        break;
+    case Qt::Key_End:
+        col = sheet::LastDataCol;
+        if (control)
+            row = sheet::LastDataRow;
+        break;
+    default:
+        // No keyboard search and no typing into cells: the Data field edits them.
+        event->ignore();
+        return;
+    }
+    row = std::clamp(row, 1, sheet::LastDataRow);
+    col = std::clamp(col, 1, sheet::LastDataCol);
+    if (extend)
+        userSelect(m_cells.row(), m_cells.col(), row, col);
+    else
+        userSelect(row, col, row, col);
+    scrollToCurrent();
+}
+
+void SheetGrid::focusInEvent(QFocusEvent *event)
+{
+    // Qt's view would make its first item current on focus; the sheet keeps its own cursor.
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void SheetGrid::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The sheet widget: a view of SheetCells whose row 0 and column 0 are the fixed
+// header, with the notifications the program handles. Program moves and writes
+// raise none; the user's mouse and keyboard do.
+//
+// Unlike Qt's own selection, extending a selection keeps the current cell (Row,
+// Col) on the corner where it started and moves the far corner (RowSel, ColSel).
+
+#include "sheet/SheetCells.h"
+
+#include <QTableView>
+
+class SheetModel;
+
+class SheetGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit SheetGrid(QWidget *parent = nullptr);
+    ~SheetGrid() override;
+
+    sheet::SheetCells &cells() { return m_cells; }
+    const sheet::SheetCells &cells() const { return m_cells; }
+
+    // Twips; 0 is the header column or row. A size under a pixel shows as one pixel.
+    void setColWidth(int col, int twips);
+    void setRowHeight(int row, int twips);
+
+    // Visible false: nothing is drawn or reachable, and cell writes cost no repaint;
+    // true: the sheet is drawn once with everything changed meanwhile.
+    void setVisible(bool visible) override;
+
+signals:
+    void Click();
+    void DblClick();
+    void MouseUp(int button); // 1 left, 2 right, 4 middle
+    void SelChange();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    bool cellAt(const QPoint &viewportPos, int &row, int &col, bool clampToEdge) const;
+    void userSelect(int row, int col, int rowSel, int colSel);
+    void selectHeaderSection(Qt::Orientation orientation, int section);
+    void selectAll() override;
+    void scrollToCurrent();
+
+    sheet::SheetCells m_cells;
+    SheetModel *m_model;
+    bool m_dragging = false;
+    bool m_suppressClick = false;
+};
