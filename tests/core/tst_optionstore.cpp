@@ -1,0 +1,172 @@
+#include "link/PortName.h"
+#include "link/PortSettings.h"
+#include "options/IniSettingsStore.h"
+#include "options/OptionStore.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestOptionStore : public QObject {
+    Q_OBJECT
+private slots:
+    void textsReadBackExactly_data();
+    void textsReadBackExactly();
+    void missingKeysGiveDefaults();
+    void unusableTextsCountAsMissing_data();
+    void unusableTextsCountAsMissing();
+    void handEditedListReadsAsText();
+    void portDevices_data();
+    void portDevices();
+    void portSettings_data();
+    void portSettings();
+};
+
+void TestOptionStore::textsReadBackExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("settings text") << "9600,n,8,1";
+    QTest::newRow("empty") << "";
+    QTest::newRow("blanks around and inside") << "  a b  ";
+    QTest::newRow("ini specials") << "x=1;#y [z] \"q\" \\";
+    QTest::newRow("japanese") << "シートがいっぱいです。";
+    QTest::newRow("device path") << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0";
+}
+
+void TestOptionStore::textsReadBackExactly()
+{
+    QFETCH(QString, text);
+    QTemporaryDir folder;
+    {
+        IniSettingsStore store(folder.path());
+        OptionStore options(store);
+        options.write(Option::Kaigyo, text);
+        options.flush();
+    }
+    IniSettingsStore fresh(folder.path());
+    QCOMPARE(fresh.getSetting(QStringLiteral("KAV-2"), QStringLiteral("Startup"), QStringLiteral("Kaigyo"),
+                              QStringLiteral("default")),
+             text);
+}
+
+void TestOptionStore::missingKeysGiveDefaults()
+{
+    QTemporaryDir folder;
+    IniSettingsStore store(folder.path());
+    OptionStore options(store);
+    const QList<QPair<Option, QString>> defaults = {
+        {Option::TOP, "0"},     {Option::LEFT, "0"},  {Option::Bourate, "9600,n,8,1"},
+        {Option::Comport, "1"}, {Option::Kaigyo, "400"}, {Option::Tate, "True"},
+        {Option::Yoko, "False"}, {Option::dperiod, "True"}, {Option::dcomma, "False"},
+        {Option::FormMin, "0"}};
+    for (const auto &[option, text] : defaults)
+        QCOMPARE(options.read(option), text);
+    QVERIFY(!QFile::exists(store.fileName(QStringLiteral("KAV-2"))));
+}
+
+void TestOptionStore::unusableTextsCountAsMissing_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("TOP number") << "TOP" << "1500" << "1500";
+    QTest::newRow("TOP fraction") << "TOP" << "1234.5" << "1234.5";
+    QTest::newRow("TOP letters") << "TOP" << "abc" << "0";
+    QTest::newRow("LEFT empty") << "LEFT" << "" << "0";
+    QTest::newRow("Tate True") << "Tate" << "True" << "True";
+    QTest::newRow("Tate yes") << "Tate" << "yes" << "True";
+    QTest::newRow("dcomma 1") << "dcomma" << "1" << "False";
+    QTest::newRow("Comport number") << "Comport" << "3" << "3";
+    QTest::newRow("Comport device") << "Comport" << "/dev/ttyUSB0" << "/dev/ttyUSB0";
+    QTest::newRow("Comport zero") << "Comport" << "0" << "1";
+    QTest::newRow("Comport word") << "Comport" << "COM3" << "1";
+    QTest::newRow("Comport climbing out of dev") << "Comport" << "/dev/../etc/passwd" << "1";
+    QTest::newRow("Kaigyo number") << "Kaigyo" << "250" << "250";
+    QTest::newRow("Kaigyo empty") << "Kaigyo" << "" << "400";
+    QTest::newRow("Kaigyo letters") << "Kaigyo" << "x" << "400";
+    QTest::newRow("Bourate other speed") << "Bourate" << "19200,e,7,2" << "19200,e,7,2";
+    QTest::newRow("Bourate refused") << "Bourate" << "fast" << "9600,n,8,1";
+    QTest::newRow("FormMin anything") << "FormMin" << "1 " << "1 ";
+}
+
+void TestOptionStore::unusableTextsCountAsMissing()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, read);
+    QTemporaryDir folder;
+    IniSettingsStore store(folder.path());
+    store.saveSetting(QStringLiteral("KAV-2"), QStringLiteral("Startup"), key, stored);
+    OptionStore options(store);
+    const QList<Option> all = {Option::TOP,  Option::LEFT,    Option::Bourate, Option::Comport, Option::Kaigyo,
+                               Option::Tate, Option::Yoko,    Option::dperiod, Option::dcomma,  Option::FormMin};
+    for (Option option : all)
+        if (OptionStore::keyName(option) == key)
+            QCOMPARE(options.read(option), read);
+}
+
+void TestOptionStore::handEditedListReadsAsText()
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("KAV-2.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Startup]\nBourate=19200,n,8,2\n");
+    file.close();
+    IniSettingsStore store(folder.path());
+    QCOMPARE(OptionStore(store).read(Option::Bourate), QStringLiteral("19200,n,8,2"));
+}
+
+void TestOptionStore::portDevices_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("device"); // empty: names no device
+    QTest::newRow("1") << "1" << "/dev/ttyS0";
+    QTest::newRow("15") << "15" << "/dev/ttyS14";
+    QTest::newRow("2.5 to even") << "2.5" << "/dev/ttyS1";
+    QTest::newRow("blank around") << " 3 " << "/dev/ttyS2";
+    QTest::newRow("0") << "0" << "";
+    QTest::newRow("negative") << "-1" << "";
+    QTest::newRow("too large") << "40000" << "";
+    QTest::newRow("usb") << "/dev/ttyUSB0" << "/dev/ttyUSB0";
+    QTest::newRow("pty") << "/dev/pts/3" << "/dev/pts/3";
+    QTest::newRow("by id") << "/dev/serial/by-id/usb-x" << "/dev/serial/by-id/usb-x";
+    QTest::newRow("climbs out") << "/dev/../tmp/x" << "";
+    QTest::newRow("relative") << "ttyUSB0" << "";
+    QTest::newRow("shell text") << "1; rm -rf /" << "";
+}
+
+void TestOptionStore::portDevices()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, device);
+    const auto path = devicePathForPort(text);
+    QCOMPARE(path.value_or(QString()), device);
+}
+
+void TestOptionStore::portSettings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("default") << "9600,n,8,1" << true;
+    QTest::newRow("list entry") << "19200,n,8,2" << true;
+    QTest::newRow("upper case, blanks") << " 4800 , E , 7 , 1.5 " << true;
+    QTest::newRow("mark") << "9600,m,8,1" << true;
+    QTest::newRow("space") << "9600,s,8,1" << true;
+    QTest::newRow("zero speed") << "0,n,8,1" << false;
+    QTest::newRow("bad parity") << "9600,x,8,1" << false;
+    QTest::newRow("4 data bits") << "9600,n,4,1" << false;
+    QTest::newRow("9 data bits") << "9600,n,9,1" << false;
+    QTest::newRow("3 stop bits") << "9600,n,8,3" << false;
+    QTest::newRow("missing part") << "9600,n,8" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestOptionStore::portSettings()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QCOMPARE(parsePortSettings(text).has_value(), valid);
+}
+
+QTEST_APPLESS_MAIN(TestOptionStore)
+#include "tst_optionstore.moc"

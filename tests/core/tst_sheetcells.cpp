@@ -1,0 +1,114 @@
+#include "sheet/SheetCells.h"
+
+#include <QTest>
+
+using sheet::SheetCells;
+
+class TestSheetCells : public QObject {
+    Q_OBJECT
+private slots:
+    void startsEmptyAtCorner();
+    void bounds_data();
+    void bounds();
+    void programMovesCollapseSelection();
+    void selectionKeepsCurrentCellOnItsCorner();
+    void guardCellsHoldText();
+    void observersSeeWritesAndMoves();
+};
+
+void TestSheetCells::startsEmptyAtCorner()
+{
+    SheetCells cells;
+    QCOMPARE(cells.row(), 0);
+    QCOMPARE(cells.col(), 0);
+    for (int r : {0, 1, 400, 401})
+        for (int c : {0, 1, 100, 101})
+            QVERIFY(cells.cell(r, c).isEmpty());
+}
+
+void TestSheetCells::bounds_data()
+{
+    QTest::addColumn<bool>("isRow");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("row 0") << true << 0 << true;
+    QTest::newRow("guard row 401") << true << 401 << true;
+    QTest::newRow("row 402") << true << 402 << false;
+    QTest::newRow("row -1") << true << -1 << false;
+    QTest::newRow("col 0") << false << 0 << true;
+    QTest::newRow("guard col 101") << false << 101 << true;
+    QTest::newRow("col 102") << false << 102 << false;
+    QTest::newRow("col -1") << false << -1 << false;
+}
+
+void TestSheetCells::bounds()
+{
+    QFETCH(bool, isRow);
+    QFETCH(int, index);
+    QFETCH(bool, valid);
+    SheetCells cells;
+    cells.select(5, 6, 9, 8);
+    try {
+        isRow ? cells.setRow(index) : cells.setCol(index);
+        QVERIFY(valid);
+        QCOMPARE(isRow ? cells.row() : cells.col(), index);
+    } catch (const sheet::RangeError &) {
+        QVERIFY(!valid);
+        // A refused move leaves the cursor and the selection as they were.
+        QCOMPARE(cells.row(), 5);
+        QCOMPARE(cells.col(), 6);
+        QCOMPARE(cells.rowSel(), 9);
+        QCOMPARE(cells.colSel(), 8);
+    }
+}
+
+void TestSheetCells::programMovesCollapseSelection()
+{
+    SheetCells cells;
+    cells.select(3, 2, 10, 7);
+    cells.setRow(4);
+    QCOMPARE(cells.row(), 4);
+    QCOMPARE(cells.col(), 2);
+    QCOMPARE(cells.rowSel(), 4);
+    QCOMPARE(cells.colSel(), 2);
+}
+
+void TestSheetCells::selectionKeepsCurrentCellOnItsCorner()
+{
+    SheetCells cells;
+    cells.select(10, 8, 3, 2); // dragged up and to the left
+    QCOMPARE(cells.row(), 10);
+    QCOMPARE(cells.col(), 8);
+    const sheet::CellRect expected{3, 2, 10, 8};
+    QCOMPARE(cells.selection(), expected);
+    QVERIFY_THROWS_EXCEPTION(sheet::RangeError, cells.select(1, 1, 402, 1));
+    QCOMPARE(cells.selection(), expected);
+}
+
+void TestSheetCells::guardCellsHoldText()
+{
+    SheetCells cells;
+    cells.setRow(401);
+    cells.setCol(101);
+    cells.setText(QStringLiteral("+1.000"));
+    cells.setRow(1);
+    cells.setRow(401);
+    QCOMPARE(cells.text(), QStringLiteral("+1.000"));
+}
+
+void TestSheetCells::observersSeeWritesAndMoves()
+{
+    SheetCells cells;
+    QList<QPair<int, int>> written;
+    int moves = 0;
+    cells.cellChanged = [&](int r, int c) { written.append({r, c}); };
+    cells.selectionChanged = [&](const sheet::CellRect &, const sheet::CellRect &) { ++moves; };
+    cells.setRow(7);
+    cells.setCol(3);
+    cells.setText(QStringLiteral("x"));
+    QCOMPARE(moves, 2);
+    QCOMPARE(written, (QList<QPair<int, int>>{{7, 3}}));
+}
+
+QTEST_APPLESS_MAIN(TestSheetCells)
+#include "tst_sheetcells.moc"
