@@ -3,7 +3,10 @@
 #include "link/PortName.h"
 #include "link/PortSettings.h"
 
+#include <QFile>
 #include <QSerialPort>
+
+#include <unistd.h>
 
 CommError::CommError(Kind kind, const QString &device, const QString &reason)
     : std::runtime_error((device + QLatin1String(": ") + reason).toStdString()), kind(kind), device(device),
@@ -42,11 +45,14 @@ bool SerialComm::portOpen() const
     return m_port->isOpen();
 }
 
-static CommError::Kind kindOf(QSerialPort::SerialPortError error)
+static CommError::Kind kindOf(QSerialPort::SerialPortError error, const QString &device)
 {
     switch (error) {
     case QSerialPort::DeviceNotFoundError: return CommError::Kind::NotFound;
-    case QSerialPort::PermissionError: return CommError::Kind::PermissionDenied;
+    case QSerialPort::PermissionError:
+        // Qt reports a port locked by another program as a permission error too.
+        return ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0 ? CommError::Kind::Busy
+                                                                                 : CommError::Kind::PermissionDenied;
     case QSerialPort::OpenError: return CommError::Kind::Busy;
     case QSerialPort::UnsupportedOperationError: return CommError::Kind::Unsupported;
     default: return CommError::Kind::Other;
@@ -64,7 +70,7 @@ void SerialComm::setPortOpen(bool open)
     const PortSettings line = *parsePortSettings(m_settings);
     m_port->setPortName(m_devicePath);
     if (!m_port->open(QIODevice::ReadWrite)) {
-        const CommError error(kindOf(m_port->error()), m_devicePath, m_port->errorString());
+        const CommError error(kindOf(m_port->error(), m_devicePath), m_devicePath, m_port->errorString());
         m_port->clearError();
         throw error;
     }
@@ -96,6 +102,7 @@ int SerialComm::inBufferCount() const
 QString SerialComm::input()
 {
     const QByteArray bytes = m_inputLen > 0 ? m_port->read(m_inputLen) : m_port->readAll();
+    m_taken += bytes.size();
     return QString::fromLatin1(bytes);
 }
 
@@ -116,10 +123,10 @@ void SerialComm::onReadyRead()
         return;
     }
     while (m_port->isOpen() && m_port->bytesAvailable() >= m_rThreshold) {
-        const qint64 before = m_port->bytesAvailable();
+        const qint64 takenBefore = m_taken;
         m_receivePending = false;
         raise(comEvReceive);
-        if (!m_receivePending && m_port->bytesAvailable() >= before)
+        if (!m_receivePending && m_taken == takenBefore)
             break; // the handler took nothing: wait for more characters
     }
 }
@@ -130,7 +137,7 @@ void SerialComm::onErrorOccurred()
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
         return;
     // The device went away or cannot be read: close, so no error repeats in a busy loop.
-    m_failure = std::make_unique<CommError>(kindOf(error), m_devicePath, m_port->errorString());
+    m_failure = std::make_unique<CommError>(kindOf(error, m_devicePath), m_devicePath, m_port->errorString());
     m_port->close();
     m_port->clearError();
     raise(comEvPortFailed);

@@ -74,6 +74,7 @@ private:
     int m_rThreshold = RecordLength;
     int m_inputLen = 0;
     int m_commEvent = 0;
+    qint64 m_taken = 0; // characters handed out by input(), to tell whether a handler took any
     bool m_raising = false;
     bool m_receivePending = false;
     std::unique_ptr<CommError> m_failure;

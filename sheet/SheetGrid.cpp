@@ -295,6 +295,8 @@ void SheetGrid::mouseDoubleClickEvent(QMouseEvent *event)
     int row = 0, col = 0;
     if (event->button() != Qt::LeftButton || !cellAt(event->position().toPoint(), row, col, false))
         return;
+    if (row != m_cells.row() || col != m_cells.col() || m_cells.rowSel() != row || m_cells.colSel() != col)
+        userSelect(row, col, row, col); // a double click whose first press did not reach the sheet
     m_dragging = true;
     m_suppressClick = true; // the second release of a double click is no click of its own
     emit DblClick();

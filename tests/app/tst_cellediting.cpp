@@ -1,0 +1,224 @@
+#include "support/TestProgram.h"
+
+#include "forms/Form1.h"
+#include "sheet/SheetGrid.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestCellEditing : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void typingWritesEveryKeystroke();
+    void clickSetsAnchorArrowKeysDoNot();
+    void extendingKeepsTheCurrentCell();
+    void dragSelectsFromTheCellPressed();
+    void doubleClickMovesFocusToDataField();
+    void programMovesRaiseNothing();
+    void typingOnTheSheetDoesNotMoveIt();
+    void popupOnRightButtonOnly_data();
+    void popupOnRightButtonOnly();
+    void clearNumbers();
+    void dataFieldWritesIntoGuardCell();
+
+private:
+    QPoint cellCentre(int row, int col) const;
+    std::unique_ptr<TestProgram> t;
+    SheetGrid *grid = nullptr;
+};
+
+void TestCellEditing::init()
+{
+    t = std::make_unique<TestProgram>();
+    t->start();
+    grid = t->form1().MSFlexGrid1;
+}
+
+void TestCellEditing::cleanup()
+{
+    t->form1().mnuEdit->hide();
+    t.reset();
+}
+
+QPoint TestCellEditing::cellCentre(int row, int col) const
+{
+    const QModelIndex index = grid->model()->index(row - 1, col - 1);
+    grid->scrollTo(index);
+    return grid->visualRect(index).center();
+}
+
+void TestCellEditing::typingWritesEveryKeystroke()
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
+    QLineEdit *data = t->form1().Text1;
+    QStringList seen;
+    for (char key : {'1', '.', '5'}) {
+        QTest::keyClick(data, key);
+        seen << t->cells().cell(3, 2);
+    }
+    QCOMPARE(seen, (QStringList{"1", "1.", "1.5"}));
+    data->selectAll();
+    QTest::keyClick(data, Qt::Key_Backspace);
+    QCOMPARE(t->cells().cell(3, 2), QString());
+}
+
+void TestCellEditing::clickSetsAnchorArrowKeysDoNot()
+{
+    Form1 &f = t->form1();
+    sheet::SheetCells &cells = t->cells();
+    cells.setRow(26);
+    cells.setCol(3);
+    cells.setText(QStringLiteral("+2.500"));
+    cells.setRow(1);
+    cells.setCol(1);
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(25, 3));
+    QCOMPARE(f.Drow->text(), QStringLiteral("25"));
+    QCOMPARE(f.Dcol->text(), QStringLiteral("3"));
+
+    f.Text2->setText(QStringLiteral("mV    "));
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(cells.row(), 26);
+    QCOMPARE(cells.col(), 3);
+    QCOMPARE(f.Text1->text(), QStringLiteral("+2.500"));
+    QCOMPARE(f.Text2->text(), QString());
+    QCOMPARE(f.Drow->text(), QStringLiteral("25"));
+    QCOMPARE(cells.cell(26, 3), QStringLiteral("+2.500"));
+}
+
+void TestCellEditing::extendingKeepsTheCurrentCell()
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(5, 5));
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_Left, Qt::ShiftModifier);
+    const sheet::SheetCells &cells = t->cells();
+    QCOMPARE(cells.row(), 5);
+    QCOMPARE(cells.col(), 5);
+    QCOMPARE(cells.rowSel(), 7);
+    QCOMPARE(cells.colSel(), 4);
+    // The keyboard cannot leave the data area.
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(cells.row(), 1);
+    QCOMPARE(cells.col(), 1);
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(cells.row(), 400);
+    QCOMPARE(cells.col(), 100);
+}
+
+void TestCellEditing::dragSelectsFromTheCellPressed()
+{
+    QSignalSpy clicks(grid, &SheetGrid::Click);
+    QSignalSpy changes(grid, &SheetGrid::SelChange);
+    t->form1().Text2->setText(QStringLiteral("mV"));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cellCentre(4, 3));
+    QMouseEvent move(QEvent::MouseMove, cellCentre(2, 2), grid->viewport()->mapToGlobal(cellCentre(2, 2)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cellCentre(2, 2));
+    const sheet::SheetCells &cells = t->cells();
+    QCOMPARE(cells.row(), 4);
+    QCOMPARE(cells.col(), 3);
+    QCOMPARE(cells.rowSel(), 2);
+    QCOMPARE(cells.colSel(), 2);
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(changes.count(), 2);
+    QCOMPARE(t->form1().Text2->text(), QString());
+    QCOMPARE(t->form1().Drow->text(), QStringLiteral("4"));
+}
+
+void TestCellEditing::doubleClickMovesFocusToDataField()
+{
+    Form1 &f = t->form1();
+    QSignalSpy clicks(grid, &SheetGrid::Click);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(10, 4));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(10, 4));
+    QCOMPARE(t->cells().row(), 10);
+    QCOMPARE(t->cells().col(), 4);
+    QCOMPARE(f.Drow->text(), QStringLiteral("10"));
+    QCOMPARE(f.focusWidget(), f.Text1);
+    QCOMPARE(clicks.count(), 1);
+}
+
+void TestCellEditing::programMovesRaiseNothing()
+{
+    QSignalSpy changes(grid, &SheetGrid::SelChange);
+    t->form1().Text1->setText(QStringLiteral("kept"));
+    sheet::SheetCells &cells = t->cells();
+    cells.setRow(5);
+    cells.setCol(7);
+    cells.setText(QStringLiteral("written"));
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(t->form1().Text1->text(), QStringLiteral("kept"));
+}
+
+void TestCellEditing::typingOnTheSheetDoesNotMoveIt()
+{
+    grid->setFocus();
+    QSignalSpy changes(grid, &SheetGrid::SelChange);
+    QTest::keyClicks(grid, QStringLiteral("H 4"));
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(t->cells().row(), 1);
+    QCOMPARE(t->cells().col(), 1);
+    QCOMPARE(t->cells().cell(1, 1), QString());
+}
+
+void TestCellEditing::popupOnRightButtonOnly_data()
+{
+    QTest::addColumn<QString>("over");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("popup");
+    for (const char *over : {"sheet", "background", "data field", "label"}) {
+        const bool ownsPopup = QByteArray(over) == "sheet" || QByteArray(over) == "background";
+        QTest::addRow("%s, right", over) << over << Qt::RightButton << ownsPopup;
+        QTest::addRow("%s, left", over) << over << Qt::LeftButton << false;
+        QTest::addRow("%s, middle", over) << over << Qt::MiddleButton << false;
+    }
+}
+
+void TestCellEditing::popupOnRightButtonOnly()
+{
+    QFETCH(QString, over);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, popup);
+    Form1 &f = t->form1();
+    const sheet::CellRect before = t->cells().selection();
+    QWidget *target = over == "sheet" ? grid->viewport()
+                      : over == "background" ? f.centralWidget()
+                      : over == "data field" ? static_cast<QWidget *>(f.Text1)
+                                             : static_cast<QWidget *>(f.Label3);
+    const QPoint at = over == "sheet" ? cellCentre(3, 3) : over == "background" ? QPoint(150, 20) : QPoint(3, 3);
+    QTest::mouseClick(target, button, {}, at);
+    QCOMPARE(f.mnuEdit->isVisible(), popup);
+    if (button == Qt::RightButton)
+        QCOMPARE(t->cells().selection(), before); // acts on the selection as it stands
+}
+
+void TestCellEditing::clearNumbers()
+{
+    Form1 &f = t->form1();
+    f.Text3->setText(QStringLiteral("17"));
+    QTest::mouseClick(f.Command1, Qt::LeftButton);
+    QCOMPARE(f.Text3->text(), QStringLiteral("0"));
+}
+
+void TestCellEditing::dataFieldWritesIntoGuardCell()
+{
+    sheet::SheetCells &cells = t->cells();
+    cells.setRow(sheet::GuardRow);
+    cells.setCol(sheet::GuardCol);
+    t->form1().Text1->setText(QStringLiteral("x"));
+    QCOMPARE(cells.cell(sheet::GuardRow, sheet::GuardCol), QStringLiteral("x"));
+}
+
+QTEST_MAIN(TestCellEditing)
+#include "tst_cellediting.moc"
