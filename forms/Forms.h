@@ -34,6 +34,9 @@ signals:
     void Form5_Created(Form5 &form);
 
 private:
+    template <typename Form>
+    Form &createdOnFirstUse(Form *&slot, void (Forms::*created)(Form &));
+
     std::unique_ptr<Form1> m_form1;
     Form2 *m_form2 = nullptr;
     Form3 *m_form3 = nullptr;

@@ -99,8 +99,8 @@ void TestStartup::storedOptionsReachTheirControls_data()
     QTest::addColumn<QString>("count");
     QTest::addColumn<bool>("period");
     QTest::addColumn<bool>("comma");
-    QTest::newRow("both directions True: the later one wins")
-        << Stored{{"Tate", "True"}, {"Yoko", "True"}} << false << true << "400" << true << false;
+    QTest::newRow("both directions True: the later one wins, and lowers the count")
+        << Stored{{"Tate", "True"}, {"Yoko", "True"}} << false << true << "100" << true << false;
     QTest::newRow("lateral lowers a stored count above 100")
         << Stored{{"Tate", "False"}, {"Yoko", "True"}, {"Kaigyo", "250"}} << false << true << "100" << true
         << false;
