@@ -1,10 +1,32 @@
 #pragma once
+// Readings from the serial line into the sheet: each record is shown, counted,
+// entered into the current cell, and the cursor advances. Also the decimal
+// point dialog, which chooses between period and comma.
+
+#include "link/RecordStream.h"
+
 #include <QObject>
 
 struct Context;
+class Form1;
+class Form3;
 
 class Reception : public QObject {
     Q_OBJECT
 public:
     explicit Reception(Context &context);
+
+    void Comm1_OnComm();
+    void mnuDp_Click();
+    void Form3_Command1_Click();
+
+private:
+    void takeRecords();
+    // False when the sheet-full warning is due.
+    bool enterRecord(const QString &record);
+    void startNewStream();
+
+    Context &m_context;
+    Form1 &m_form;
+    link::RecordStream m_stream; // the receive buffer: the start of a record not yet complete
 };

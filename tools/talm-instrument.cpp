@@ -1,0 +1,330 @@
+// A simulated measuring instrument on a pseudo-terminal: it prints the path of
+// the device to open in the Com Port box, waits until a program opens it, and
+// sends 21-character reading records.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void onStopSignal(int)
+{
+    g_stopSignal = 1;
+}
+
+struct Options {
+    long count = 100;            // 0: no end
+    double rate = 10;            // records per second; 0: as fast as the line takes them
+    QString fixedValue;          // empty: a counter
+    QString unit;
+    int malformedEvery = 0;      // every n-th record ends in a line feed
+    int splitAt = 0;             // each record is written in two parts, split after this many characters
+    int skipFirst = 0;           // characters of the first record left out, as when joining a line mid-record
+    int settleMs = 100;
+    bool holdOpen = true;
+};
+
+QString fitted(const QString &text, int width)
+{
+    return text.leftJustified(width, QLatin1Char(' '), true);
+}
+
+// Positions 1-6 a function header, 7-13 the value, 14 a blank, 15-20 the unit, 21 CR.
+QByteArray makeRecord(const Options &options, long number)
+{
+    QString value = options.fixedValue;
+    if (value.isEmpty()) {
+        const long shown = number % 100000;
+        value = QStringLiteral("+%1.%2").arg(shown / 1000, 2, 10, QLatin1Char('0')).arg(shown % 1000, 3, 10,
+                                                                                      QLatin1Char('0'));
+    }
+    const bool malformed = options.malformedEvery > 0 && number % options.malformedEvery == 0;
+    const QString record = QStringLiteral("DCV   ") + fitted(value, 7) + QLatin1Char(' ') + fitted(options.unit, 6)
+                           + QLatin1Char(malformed ? '\n' : '\r');
+    return record.toLatin1();
+}
+
+class Instrument {
+public:
+    explicit Instrument(const Options &options) : m_options(options) {}
+
+    bool openLine()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+            return false;
+        m_slavePath = ptsname(m_master);
+        fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        // Opened once and closed, the slave reports a hang-up until a program
+        // opens it; made raw, so nothing sent is translated or echoed.
+        const int slave = ::open(m_slavePath.constData(), O_RDWR | O_NOCTTY);
+        if (slave < 0)
+            return false;
+        termios raw{};
+        if (tcgetattr(slave, &raw) == 0) {
+            cfmakeraw(&raw);
+            tcsetattr(slave, TCSANOW, &raw);
+        }
+        ::close(slave);
+        return true;
+    }
+
+    const QByteArray &slavePath() const { return m_slavePath; }
+
+    // False when told to stop before the last record went out.
+    bool sendAll()
+    {
+        if (!waitForReader())
+            return false;
+        const bool paced = m_options.rate > 0;
+        const auto interval = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(paced ? 1.0 / m_options.rate : 0));
+        auto due = Clock::now();
+        for (long number = 1; m_options.count == 0 || number <= m_options.count; ++number) {
+            if (readerGone() && !waitForReader())
+                return false;
+            QByteArray record = makeRecord(m_options, number);
+            if (number == 1)
+                record.remove(0, m_options.skipFirst);
+            if (!sendRecord(record))
+                return false;
+            ++m_sent;
+            if (paced) {
+                due += interval;
+                if (!sleepUntil(due))
+                    return false;
+            } else if (stopRequested()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    long sent() const { return m_sent; }
+
+    void waitForStop()
+    {
+        while (sleepUntil(Clock::now() + std::chrono::hours(1))) {
+        }
+    }
+
+private:
+    bool sendRecord(const QByteArray &record)
+    {
+        const int split = m_options.splitAt;
+        if (split <= 0 || split >= record.size())
+            return writeAll(record);
+        // A short pause, so the two parts reach the reader as two reads.
+        return writeAll(record.left(split)) && sleepUntil(Clock::now() + std::chrono::milliseconds(2))
+               && writeAll(record.mid(split));
+    }
+
+    // The line is non-blocking, so a full line still lets a stop through.
+    bool writeAll(const QByteArray &bytes)
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+            pollfd watched[2] = {{m_master, POLLOUT, 0}, {m_stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+            ::poll(watched, 2, 200);
+            if (watched[1].revents & (POLLIN | POLLHUP))
+                readCommand();
+            if (stopRequested())
+                return false;
+        }
+        return true;
+    }
+
+    bool readerGone() const
+    {
+        pollfd line{m_master, POLLOUT, 0};
+        return ::poll(&line, 1, 0) > 0 && (line.revents & POLLHUP);
+    }
+
+    // Until a program holds the slave open; then a moment for it to set the line up.
+    bool waitForReader()
+    {
+        while (readerGone()) {
+            if (!sleepUntil(Clock::now() + std::chrono::milliseconds(20)))
+                return false;
+        }
+        return sleepUntil(Clock::now() + std::chrono::milliseconds(m_options.settleMs));
+    }
+
+    // Sleeps, watching standard input for "stop"; false when told to stop.
+    bool sleepUntil(Clock::time_point until)
+    {
+        for (;;) {
+            if (stopRequested())
+                return false;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            if (left.count() <= 0)
+                return true;
+            pollfd input{m_stdinOpen ? STDIN_FILENO : -1, POLLIN, 0};
+            ::poll(&input, 1, int(std::min<long long>(left.count(), 200)));
+            if (input.revents & (POLLIN | POLLHUP))
+                readCommand();
+        }
+    }
+
+    bool stopRequested()
+    {
+        if (g_stopSignal)
+            m_stop = true;
+        if (!m_stop && m_stdinOpen) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&input, 1, 0) > 0 && (input.revents & (POLLIN | POLLHUP)))
+                readCommand();
+        }
+        return m_stop;
+    }
+
+    void readCommand()
+    {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            m_stdinOpen = false; // no more commands: only a signal stops now
+            return;
+        }
+        m_command.append(buffer, int(n));
+        qsizetype end;
+        while ((end = m_command.indexOf('\n')) >= 0) {
+            if (m_command.left(end).trimmed() == "stop")
+                m_stop = true;
+            m_command.remove(0, end + 1);
+        }
+    }
+
+    Options m_options;
+    int m_master = -1;
+    QByteArray m_slavePath;
+    long m_sent = 0;
+    bool m_stop = false;
+    bool m_stdinOpen = true;
+    QByteArray m_command;
+};
+
+bool readOptions(QCoreApplication &app, Options &options)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A simulated measuring instrument for talm. It opens a pseudo-terminal, prints the device path to put "
+        "into the Com Port box on its first line, waits until a program opens that device, and sends 21-character "
+        "reading records: \"DCV   \", a 7-character value, a blank, a 6-character unit and a carriage return. "
+        "After the last record it keeps the line open until it reads \"stop\" on standard input or gets SIGINT or "
+        "SIGTERM; it then closes the line, which the program sees as an unplugged device. It prints "
+        "\"sent N\" once the records are out. While the program has the port closed, sending pauses."));
+    parser.addHelpOption();
+    const QCommandLineOption count(QStringLiteral("count"), QStringLiteral("Records to send (100); 0 sends without end."),
+                                   QStringLiteral("n"), QStringLiteral("100"));
+    const QCommandLineOption rate(QStringLiteral("rate"),
+                                  QStringLiteral("Records per second (10); 0 sends as fast as the line takes them."),
+                                  QStringLiteral("per-second"), QStringLiteral("10"));
+    const QCommandLineOption value(QStringLiteral("value"),
+                                   QStringLiteral("A fixed value, 7 characters such as +12.345. Without it the "
+                                                  "value counts the records: +00.001, +00.002, ..."),
+                                   QStringLiteral("text"));
+    const QCommandLineOption unit(QStringLiteral("unit"), QStringLiteral("The unit, up to 6 characters (V)."),
+                                  QStringLiteral("text"), QStringLiteral("V"));
+    const QCommandLineOption malformed(QStringLiteral("malformed-every"),
+                                       QStringLiteral("Every n-th record ends in a line feed instead of a "
+                                                      "carriage return."),
+                                       QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption split(QStringLiteral("split-at"),
+                                   QStringLiteral("Write each record in two parts, split after k characters "
+                                                  "(1 to 20)."),
+                                   QStringLiteral("k"), QStringLiteral("0"));
+    const QCommandLineOption skip(QStringLiteral("skip-first"),
+                                  QStringLiteral("Leave out the first k characters of the first record, as when "
+                                                 "the line is joined in the middle of a record."),
+                                  QStringLiteral("k"), QStringLiteral("0"));
+    const QCommandLineOption settle(QStringLiteral("settle"),
+                                    QStringLiteral("Milliseconds to wait after the program opened the device (100)."),
+                                    QStringLiteral("ms"), QStringLiteral("100"));
+    const QCommandLineOption exitWhenDone(QStringLiteral("exit-when-done"),
+                                          QStringLiteral("Close the line and end after the last record instead "
+                                                         "of waiting for stop."));
+    parser.addOptions({count, rate, value, unit, malformed, split, skip, settle, exitWhenDone});
+    parser.process(app);
+
+    bool ok = true;
+    auto integer = [&](const QCommandLineOption &option, int low, int high) {
+        bool valid = false;
+        const long number = parser.value(option).toLong(&valid);
+        if (!valid || number < low || number > high) {
+            std::fprintf(stderr, "--%s must be a whole number from %d to %d\n",
+                         qPrintable(option.names().constFirst()), low, high);
+            ok = false;
+        }
+        return number;
+    };
+    options.count = integer(count, 0, 2000000000);
+    options.malformedEvery = int(integer(malformed, 0, 1000000));
+    options.splitAt = int(integer(split, 0, 20));
+    options.skipFirst = int(integer(skip, 0, 20));
+    options.settleMs = int(integer(settle, 0, 60000));
+    bool validRate = false;
+    options.rate = parser.value(rate).toDouble(&validRate);
+    if (!validRate || options.rate < 0) {
+        std::fprintf(stderr, "--rate must be a number of records per second, 0 or more\n");
+        ok = false;
+    }
+    options.fixedValue = parser.value(value);
+    options.unit = parser.value(unit);
+    options.holdOpen = !parser.isSet(exitWhenDone);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("talm-instrument"));
+    Options options;
+    if (!readOptions(app, options))
+        return 2;
+
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Instrument instrument(options);
+    if (!instrument.openLine()) {
+        std::perror("talm-instrument: cannot open a pseudo-terminal");
+        return 1;
+    }
+    std::printf("%s\n", instrument.slavePath().constData());
+    std::fflush(stdout);
+
+    if (instrument.sendAll()) {
+        std::printf("sent %ld\n", instrument.sent());
+        std::fflush(stdout);
+        if (options.holdOpen)
+            instrument.waitForStop();
+    }
+    return 0;
+}
