@@ -1,0 +1,67 @@
+#include "exchange/ItemReader.h"
+
+namespace exchange {
+
+static bool isSeparator(QChar ch)
+{
+    return ch == u',' || ch == u'\r' || ch == u'\n';
+}
+
+std::optional<QString> ItemReader::next()
+{
+    while (m_pos < m_text.size() && m_text[m_pos] == u' ')
+        ++m_pos;
+    if (m_pos == m_text.size() && !m_afterComma)
+        return std::nullopt;
+    QString item;
+    if (m_pos < m_text.size() && m_text[m_pos] == u'"') {
+        item = quotedItem();
+        skipToSeparator();
+    } else {
+        const qsizetype start = m_pos;
+        skipToSeparator();
+        item = m_text.mid(start, m_pos - start).toString();
+    }
+    consumeSeparator();
+    return item;
+}
+
+QString ItemReader::quotedItem()
+{
+    QString item;
+    ++m_pos; // the opening quote
+    for (;;) {
+        const qsizetype close = m_text.indexOf(u'"', m_pos);
+        if (close < 0) { // unclosed: the rest of the text
+            item += m_text.mid(m_pos);
+            m_pos = m_text.size();
+            return item;
+        }
+        item += m_text.mid(m_pos, close - m_pos);
+        m_pos = close + 1;
+        if (m_pos == m_text.size() || m_text[m_pos] != u'"')
+            return item;
+        item += u'"';
+        ++m_pos;
+    }
+}
+
+void ItemReader::skipToSeparator()
+{
+    while (m_pos < m_text.size() && !isSeparator(m_text[m_pos]))
+        ++m_pos;
+}
+
+void ItemReader::consumeSeparator()
+{
+    m_afterComma = false;
+    if (m_pos == m_text.size())
+        return;
+    const QChar separator = m_text[m_pos++];
+    if (separator == u',')
+        m_afterComma = true;
+    else if (separator == u'\r' && m_pos < m_text.size() && m_text[m_pos] == u'\n')
+        ++m_pos;
+}
+
+} // namespace exchange
