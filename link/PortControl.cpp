@@ -96,9 +96,11 @@ void PortControl::reportPortFailure(Context &context, const CommError &failure)
 {
     Form1 &form = context.forms.form1();
     form.test->setText(StartCaption);
+    // What the system says after a read fails is often a stale, misleading text, so it is left out.
     showPortProblem(context, &form,
-                    QStringLiteral("The connection to %1 was lost (%2). The port is closed.")
-                        .arg(failure.device, failure.reason));
+                    QStringLiteral("The connection to %1 was lost: the device was unplugged or cannot be read. "
+                                   "The port is closed.")
+                        .arg(failure.device));
 }
 
 void PortControl::showPortProblem(Context &context, QWidget *parent, const QString &text)
