@@ -112,6 +112,10 @@ void SerialComm::raise(int event)
     m_raising = true;
     emit OnComm();
     m_raising = false;
+    if (m_failurePending) {
+        m_failurePending = false;
+        raise(comEvPortFailed);
+    }
 }
 
 void SerialComm::onReadyRead()
@@ -140,5 +144,9 @@ void SerialComm::onErrorOccurred()
     m_failure = std::make_unique<CommError>(kindOf(error, m_devicePath), m_devicePath, m_port->errorString());
     m_port->close();
     m_port->clearError();
+    if (m_raising) {
+        m_failurePending = true; // reported once the handler returns, as received characters are
+        return;
+    }
     raise(comEvPortFailed);
 }

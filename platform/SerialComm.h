@@ -77,5 +77,6 @@ private:
     qint64 m_taken = 0; // characters handed out by input(), to tell whether a handler took any
     bool m_raising = false;
     bool m_receivePending = false;
+    bool m_failurePending = false;
     std::unique_ptr<CommError> m_failure;
 };
