@@ -1,0 +1,404 @@
+#include "support/TestProgram.h"
+
+#include "forms/Form1.h"
+#include "sheet/SheetGrid.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+struct Cell {
+    int row, col;
+    QString text;
+};
+using Cells = QList<Cell>;
+
+QString commas(int count)
+{
+    return QStringLiteral(",").repeated(count);
+}
+
+const QString EmptyRowLine = commas(100) + QStringLiteral("\r\n");
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+} // namespace
+
+class TestExchange : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void copyAndCut_data();
+    void copyAndCut();
+    void pasteShowsCurrentCell();
+    void pasteHoldsBarAtItsEnd();
+    void save();
+    void cancelledSaveWritesNothing();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
+    void newThenOpenRoundTrip();
+    void newAnswers_data();
+    void newAnswers();
+    void openFiles_data();
+    void openFiles();
+
+private:
+    void fill(const Cells &cells);
+    void setCursor(int row, int col);
+    // Every data cell with a text, as "row,col=text".
+    QStringList dataCells();
+    void verifyScreenRestored();
+    QString path(const QString &name) const { return m_folder->filePath(name); }
+
+    std::unique_ptr<TestProgram> t;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    Form1 *form = nullptr;
+};
+
+void TestExchange::init()
+{
+    t = std::make_unique<TestProgram>();
+    t->start();
+    form = &t->form1();
+    m_folder = std::make_unique<QTemporaryDir>();
+}
+
+void TestExchange::cleanup()
+{
+    t.reset();
+    m_folder.reset();
+}
+
+void TestExchange::fill(const Cells &cells)
+{
+    for (const Cell &cell : cells) {
+        setCursor(cell.row, cell.col);
+        t->cells().setText(cell.text);
+    }
+}
+
+void TestExchange::setCursor(int row, int col)
+{
+    t->cells().setRow(row);
+    t->cells().setCol(col);
+}
+
+QStringList TestExchange::dataCells()
+{
+    QStringList result;
+    for (int row = 1; row <= 400; ++row)
+        for (int col = 1; col <= 100; ++col)
+            if (!t->cells().cell(row, col).isEmpty())
+                result << QStringLiteral("%1,%2=%3").arg(row).arg(col).arg(t->cells().cell(row, col));
+    return result;
+}
+
+void TestExchange::verifyScreenRestored()
+{
+    QCOMPARE(t->ui.busyDepth, 0);
+    QCOMPARE(t->ui.busyChanges.value(0), true);
+    QVERIFY(!form->MSFlexGrid1->isHidden());
+    QCOMPARE(form->ProgressBar1->value(), 0);
+}
+
+void TestExchange::copyAndCut_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("copy") << false;
+    QTest::newRow("cut") << true;
+}
+
+void TestExchange::copyAndCut()
+{
+    QFETCH(bool, cut);
+    fill({{3, 2, "1.5"}, {3, 3, "2"}, {3, 4, "3.25"}, {4, 2, "4"}, {4, 4, "6"}, {5, 2, "below"}});
+    t->cells().select(4, 4, 3, 2);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    form->MSFlexGrid1->setFocus();
+    QSignalSpy bar(form->ProgressBar1, &QProgressBar::valueChanged);
+
+    (cut ? form->mnuCut : form->mnuCopy)->trigger();
+
+    QCOMPARE(t->ui.clipboard, QStringLiteral("1.5\t2\t3.25\r\n4\t\t6\r\n"));
+    QCOMPARE(dataCells(), (cut ? QStringList{"5,2=below"}
+                               : QStringList{"3,2=1.5", "3,3=2", "3,4=3.25", "4,2=4", "4,4=6", "5,2=below"}));
+    QCOMPARE(form->Text1->text(), cut ? QString() : QStringLiteral("1.5"));
+    QCOMPARE(t->cells().selection(), (sheet::CellRect{3, 2, 3, 2}));
+    QCOMPARE(t->cells().row(), 3);
+    QCOMPARE(bar.size(), 3);
+    QCOMPARE(bar.at(0).at(0).toInt(), 3);
+    QCOMPARE(bar.at(1).at(0).toInt(), 4);
+    verifyScreenRestored();
+    QCOMPARE(form->focusWidget(), form->MSFlexGrid1);
+}
+
+void TestExchange::pasteShowsCurrentCell()
+{
+    setCursor(5, 2);
+    form->Text1->setText(QStringLiteral("stale"));
+    form->Text2->setText(QStringLiteral("V"));
+    t->ui.clipboard = QStringLiteral("1.5\t2\r\n");
+
+    form->mnuPaste->trigger();
+
+    QCOMPARE(dataCells(), (QStringList{"5,2=1.5", "5,3=2"}));
+    QCOMPARE(t->cells().selection(), (sheet::CellRect{5, 2, 5, 2}));
+    QCOMPARE(form->Text1->text(), QStringLiteral("1.5"));
+    QCOMPARE(form->Text2->text(), QStringLiteral("V"));
+    verifyScreenRestored();
+}
+
+// 41,000 separators would take the bar to 410: it stays at its end and the paste goes on.
+void TestExchange::pasteHoldsBarAtItsEnd()
+{
+    setCursor(1, 1);
+    t->ui.clipboard = QStringLiteral("\t").repeated(40999) + QStringLiteral("last");
+    QSignalSpy bar(form->ProgressBar1, &QProgressBar::valueChanged);
+
+    form->mnuPaste->trigger();
+
+    QCOMPARE(t->cells().cell(1, 101), QStringLiteral("last"));
+    QCOMPARE(bar.size(), 406);
+    QCOMPARE(bar.at(404).at(0).toInt(), 405);
+    verifyScreenRestored();
+}
+
+void TestExchange::save()
+{
+    fill({{1, 1, "1.5"}, {1, 2, "2"}, {2, 1, "1,5"}, {3, 100, "日本"}, {401, 1, "guard"}});
+    setCursor(3, 100);
+    form->Text1->setText(QStringLiteral("日本"));
+    form->Text2->setText(QStringLiteral("V"));
+    t->ui.fileAnswers.push_back(path("sheet.txt"));
+    QSignalSpy bar(form->ProgressBar1, &QProgressBar::valueChanged);
+
+    form->mnuSave->trigger();
+
+    const QString expected = QStringLiteral("1.5,2,") + commas(98) + QStringLiteral("\r\n\"1,5\",") + commas(99)
+                             + QStringLiteral("\r\n") + commas(99) + QStringLiteral("日本,\r\n")
+                             + EmptyRowLine.repeated(397);
+    QCOMPARE(fileBytes(path("sheet.txt")), expected.toUtf8());
+    QCOMPARE(t->ui.fileRequests.size(), 1);
+    const FileDialogRequest &request = t->ui.fileRequests.first();
+    QCOMPARE(request.mode, FileDialogRequest::Mode::Save);
+    QCOMPARE(request.nameFilters, (QStringList{"すべてのファイル (*.*)", "テキスト ファイル (*.txt)"}));
+    QCOMPARE(request.selectedFilter, 1);
+    QVERIFY(t->ui.messages.isEmpty());
+    QCOMPARE(t->cells().selection(), (sheet::CellRect{3, 100, 3, 100}));
+    QCOMPARE(form->Text1->text(), QStringLiteral("日本"));
+    QCOMPARE(form->Text2->text(), QStringLiteral("V"));
+    QCOMPARE(bar.size(), 401);
+    QCOMPARE(bar.at(399).at(0).toInt(), 400);
+    verifyScreenRestored();
+}
+
+void TestExchange::cancelledSaveWritesNothing()
+{
+    fill({{1, 1, "first"}});
+    t->ui.fileAnswers.push_back(path("sheet.txt"));
+    form->mnuSave->trigger();
+    const QByteArray saved = fileBytes(path("sheet.txt"));
+    fill({{1, 1, "second"}});
+    t->ui.busyChanges.clear();
+
+    t->ui.fileAnswers.push_back(std::nullopt);
+    form->mnuSave->trigger();
+
+    QCOMPARE(fileBytes(path("sheet.txt")), saved);
+    QVERIFY(t->ui.messages.isEmpty());
+    QVERIFY(t->ui.busyChanges.isEmpty());
+}
+
+void TestExchange::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("throughNew");
+    QTest::addColumn<QString>("target"); // a name in the test folder, or an absolute path
+    QTest::newRow("folder that does not exist") << false << "missing/sheet.txt";
+    QTest::newRow("read-only file") << false << "readonly.txt";
+    QTest::newRow("full device") << false << "/dev/full";
+    QTest::newRow("new, read-only file") << true << "readonly.txt";
+    QTest::newRow("new, full device") << true << "/dev/full";
+}
+
+void TestExchange::failedSaveKeepsOldFile()
+{
+    QFETCH(bool, throughNew);
+    QFETCH(QString, target);
+    const QString file = target.startsWith(u'/') ? target : path(target);
+    const bool readOnly = target == QStringLiteral("readonly.txt");
+    if (readOnly) {
+        writeFile(file, "old");
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    }
+    fill({{1, 1, "1.5"}, {400, 100, "9"}});
+    setCursor(400, 100);
+    form->Text1->setText(QStringLiteral("9"));
+    form->Text2->setText(QStringLiteral("V"));
+    if (throughNew)
+        t->ui.messageAnswers.push_back(MessageAnswer::Yes);
+    t->ui.fileAnswers.push_back(file);
+
+    (throughNew ? form->mnuNwe : form->mnuSave)->trigger();
+
+    QCOMPARE(t->ui.messages.size(), throughNew ? 2 : 1);
+    const ScriptedInteraction::Message &error = t->ui.messages.last();
+    QCOMPARE(error.text, QStringLiteral("ファイルエラー"));
+    QCOMPARE(error.title, QStringLiteral("エディタ"));
+    QCOMPARE(error.icon, MessageIcon::Warning);
+    QCOMPARE(error.buttons, MessageButtons::Ok);
+    if (readOnly)
+        QCOMPARE(fileBytes(file), QByteArray("old"));
+    QVERIFY(QFileInfo(file).isFile() == readOnly); // no file in a missing folder; the device is left a device
+    QCOMPARE(dataCells(), (QStringList{"1,1=1.5", "400,100=9"}));
+    QCOMPARE(t->cells().selection(), (sheet::CellRect{400, 100, 400, 100}));
+    QCOMPARE(form->Text1->text(), QStringLiteral("9"));
+    QCOMPARE(form->Text2->text(), QStringLiteral("V"));
+    verifyScreenRestored();
+
+    t->ui.fileAnswers.push_back(path("next.txt"));
+    form->mnuSave->trigger();
+    QVERIFY(fileBytes(path("next.txt")).startsWith("1.5,"));
+    QCOMPARE(t->ui.messages.size(), throughNew ? 2 : 1);
+}
+
+void TestExchange::newThenOpenRoundTrip()
+{
+    const Cells texts{{1, 1, "1.5"},       {2, 1, "1,5"},         {1, 2, "say \"hi\""}, {5, 50, "two\r\nlines"},
+                      {6, 50, "lf\nonly"}, {399, 99, "日本語"}, {8, 8, "   lead"},   {9, 9, "at cursor"}};
+    fill(texts);
+    fill({{0, 3, "V 3"}, {401, 1, "guard"}});
+    setCursor(9, 9);
+    form->Text2->setText(QStringLiteral("V"));
+    form->Text3->setText(QStringLiteral("5"));
+    form->Drow->setText(QStringLiteral("3"));
+    const QStringList filled = dataCells();
+    t->ui.messageAnswers.push_back(MessageAnswer::Yes);
+    t->ui.fileAnswers.push_back(path("sheet.txt"));
+
+    form->mnuNwe->trigger();
+
+    QCOMPARE(t->ui.messages.size(), 1);
+    const ScriptedInteraction::Message &question = t->ui.messages.first();
+    QCOMPARE(question.text, QStringLiteral("現在のファイルを保存しますか。"));
+    QCOMPARE(question.title, QStringLiteral("新規作成"));
+    QCOMPARE(question.buttons, MessageButtons::YesNoCancel);
+    QCOMPARE(question.icon, MessageIcon::None);
+    QCOMPARE(t->ui.fileRequests.first().mode, FileDialogRequest::Mode::Save);
+    QVERIFY(fileBytes(path("sheet.txt")).startsWith("1.5,\"1,5\",,,"));
+    QVERIFY(dataCells().isEmpty());
+    QCOMPARE(form->Text1->text(), QString());
+    QCOMPARE(form->Text2->text(), QString());
+    QCOMPARE(form->Text3->text(), QStringLiteral("5"));
+    QCOMPARE(form->Drow->text(), QStringLiteral("3"));
+    QCOMPARE(t->cells().cell(0, 3), QStringLiteral("V 3"));
+    QCOMPARE(t->cells().cell(401, 1), QStringLiteral("guard"));
+    QCOMPARE(t->cells().selection(), (sheet::CellRect{9, 9, 9, 9}));
+    verifyScreenRestored();
+
+    form->Text2->setText(QStringLiteral("V"));
+    t->ui.fileAnswers.push_back(path("sheet.txt"));
+    form->mnuOpen->trigger();
+
+    QCOMPARE(t->ui.fileRequests.last().mode, FileDialogRequest::Mode::Open);
+    QCOMPARE(t->ui.fileRequests.last().selectedFilter, 1);
+    QCOMPARE(t->ui.messages.size(), 1);
+    QStringList opened = filled;
+    opened.replaceInStrings(QStringLiteral("=   lead"), QStringLiteral("=lead")); // blanks before an item are skipped
+    QCOMPARE(dataCells(), opened);
+    QCOMPARE(t->cells().selection(), (sheet::CellRect{9, 9, 9, 9}));
+    QCOMPARE(form->Text1->text(), QStringLiteral("at cursor"));
+    QCOMPARE(form->Text2->text(), QStringLiteral("V"));
+}
+
+void TestExchange::newAnswers_data()
+{
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::addColumn<bool>("emptied");
+    QTest::newRow("no") << MessageAnswer::No << true;
+    QTest::newRow("cancel") << MessageAnswer::Cancel << false;
+    QTest::newRow("yes, dialog cancelled") << MessageAnswer::Yes << false;
+}
+
+void TestExchange::newAnswers()
+{
+    QFETCH(MessageAnswer, answer);
+    QFETCH(bool, emptied);
+    fill({{1, 1, "1.5"}, {400, 100, "9"}});
+    setCursor(400, 100);
+    form->Text1->setText(QStringLiteral("9"));
+    form->Text2->setText(QStringLiteral("V"));
+    t->ui.messageAnswers.push_back(answer);
+    t->ui.fileAnswers.push_back(std::nullopt);
+
+    form->mnuNwe->trigger();
+
+    QCOMPARE(t->ui.messages.size(), 1);
+    QCOMPARE(t->ui.fileRequests.size(), answer == MessageAnswer::Yes ? 1 : 0);
+    QCOMPARE(dataCells(), (emptied ? QStringList() : QStringList{"1,1=1.5", "400,100=9"}));
+    QCOMPARE(form->Text1->text(), emptied ? QString() : QStringLiteral("9"));
+    QCOMPARE(form->Text2->text(), emptied ? QString() : QStringLiteral("V"));
+    QCOMPARE(t->cells().selection(), (sheet::CellRect{400, 100, 400, 100}));
+    QCOMPARE(t->ui.busyChanges, (emptied ? QList<bool>{true, false} : QList<bool>{}));
+}
+
+void TestExchange::openFiles_data()
+{
+    QTest::addColumn<QByteArray>("content"); // written to the chosen file unless null
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<bool>("loads");
+    const QByteArray columnLine = QByteArray("a,").repeated(400) + "\r\n";
+    QTest::newRow("column-major file") << columnLine.repeated(100) << false << true;
+    QTest::newRow("further lines") << columnLine.repeated(100) + "b,b,\r\n" << false << true;
+    QTest::newRow("row-major file from Save") << (QByteArray("a,").repeated(100) + "\r\n").repeated(400) << false
+                                              << true;
+    QTest::newRow("short file") << columnLine.repeated(99) << false << false;
+    QTest::newRow("empty file") << QByteArray("") << false << false;
+    QTest::newRow("file that does not exist") << QByteArray() << false << false;
+    QTest::newRow("dialog cancelled") << QByteArray() << true << false;
+}
+
+void TestExchange::openFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, cancelled);
+    QFETCH(bool, loads);
+    if (!content.isNull())
+        writeFile(path("sheet.txt"), content);
+    fill({{1, 1, "old"}, {101, 1, "old"}});
+    setCursor(1, 1);
+    form->Text1->setText(QStringLiteral("old"));
+    t->ui.fileAnswers.push_back(cancelled ? std::nullopt : std::optional<QString>(path("sheet.txt")));
+
+    form->mnuOpen->trigger();
+
+    const bool failed = !loads && !cancelled;
+    QCOMPARE(t->ui.messages.size(), failed ? 1 : 0);
+    if (failed)
+        QCOMPARE(t->ui.messages.first().text, QStringLiteral("ファイルエラー"));
+    QCOMPARE(t->cells().cell(1, 1), loads ? QStringLiteral("a") : QStringLiteral("old"));
+    QCOMPARE(form->Text1->text(), t->cells().cell(1, 1));
+    QCOMPARE(t->cells().selection(), (sheet::CellRect{1, 1, 1, 1}));
+    if (!cancelled)
+        verifyScreenRestored();
+}
+
+QTEST_MAIN(TestExchange)
+#include "tst_exchange.moc"
