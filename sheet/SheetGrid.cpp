@@ -1,5 +1,6 @@
 #include "sheet/SheetGrid.h"
 
+#include "options/TextForms.h"
 #include "platform/Twips.h"
 
 #include <QAbstractTableModel>
@@ -26,12 +27,6 @@ public:
     SheetModel(sheet::SheetCells &cells, QObject *parent) : QAbstractTableModel(parent), m_cells(cells)
     {
         m_cells.cellChanged = [this](int row, int col) { onCellChanged(row, col); };
-        m_cells.selectionChanged = [this](const CellRect &before, const CellRect &after) {
-            if (m_live) {
-                repaint(before);
-                repaint(after);
-            }
-        };
     }
 
     int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : sheet::Rows - 1; }
@@ -63,6 +58,16 @@ public:
         m_background = background;
         m_highlight = highlight;
         m_highlightedText = text;
+    }
+
+    bool isLive() const { return m_live; }
+
+    void repaint(const CellRect &rect)
+    {
+        const int top = std::max(rect.top, 1) - 1, left = std::max(rect.left, 1) - 1;
+        const int bottom = rect.bottom - 1, right = rect.right - 1;
+        if (bottom >= top && right >= left)
+            emit dataChanged(index(top, left), index(bottom, right), {Qt::BackgroundRole});
     }
 
     void setLive(bool live)
@@ -98,40 +103,40 @@ private:
             emit dataChanged(index(row - 1, col - 1), index(row - 1, col - 1), {Qt::DisplayRole});
     }
 
-    void repaint(const CellRect &rect)
-    {
-        const int top = std::max(rect.top, 1) - 1, left = std::max(rect.left, 1) - 1;
-        const int bottom = rect.bottom - 1, right = rect.right - 1;
-        if (bottom >= top && right >= left)
-            emit dataChanged(index(top, left), index(bottom, right), {Qt::BackgroundRole});
-    }
-
     sheet::SheetCells &m_cells;
     bool m_live = true;
     QBrush m_background, m_highlight, m_highlightedText;
 };
 
 namespace {
-// Draws the frame of the current cell, as the sheet shows its cursor.
-class CurrentCellDelegate : public QStyledItemDelegate {
+// Paints a cell as the sheet shows it: texts that read as numbers to the right,
+// others to the left, clipped rather than shortened with an ellipsis, and the
+// current cell framed.
+class SheetCellDelegate : public QStyledItemDelegate {
 public:
-    CurrentCellDelegate(const sheet::SheetCells &cells, QObject *parent)
-        : QStyledItemDelegate(parent), m_cells(cells)
+    SheetCellDelegate(const sheet::SheetCells &cells, QObject *parent) : QStyledItemDelegate(parent), m_cells(cells)
     {
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QStyleOptionViewItem plain(option);
-        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        QStyledItemDelegate::paint(painter, plain, index);
+        constexpr int Margin = 2;
+        painter->save();
+        painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QBrush>());
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        painter->setPen(foreground.isValid() ? foreground.value<QBrush>().color()
+                                             : option.palette.color(QPalette::Text));
+        painter->setFont(option.font);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const Qt::Alignment side = textforms::parseNumber(text) ? Qt::AlignRight : Qt::AlignLeft;
+        painter->setClipRect(option.rect);
+        painter->drawText(option.rect.adjusted(Margin, 0, -Margin, 0), side | Qt::AlignVCenter | Qt::TextSingleLine,
+                          text);
         if (index.row() + 1 == m_cells.row() && index.column() + 1 == m_cells.col()) {
-            painter->save();
-            QPen pen(option.palette.color(QPalette::Text), 1, Qt::DotLine);
-            painter->setPen(pen);
+            painter->setPen(QPen(option.palette.color(QPalette::Text), 1, Qt::DotLine));
             painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
-            painter->restore();
         }
+        painter->restore();
     }
 
 private:
@@ -146,6 +151,15 @@ SheetGrid::SheetGrid(QWidget *parent) : QTableView(parent), m_model(new SheetMod
     setFont(sheetFont);
 
     setModel(m_model);
+    // The view follows the cursor, the program's moves included, so an operator
+    // sees each reading land; a hidden sheet catches up when shown again.
+    m_cells.selectionChanged = [this](const CellRect &before, const CellRect &after) {
+        if (!m_model->isLive())
+            return;
+        m_model->repaint(before);
+        m_model->repaint(after);
+        scrollToCurrent();
+    };
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
@@ -161,7 +175,7 @@ SheetGrid::SheetGrid(QWidget *parent) : QTableView(parent), m_model(new SheetMod
     viewportPalette.setColor(QPalette::Base, BeyondColour);
     viewport()->setPalette(viewportPalette);
     // Cells paint their own background: the area past the last row and column stays dark grey.
-    setItemDelegate(new CurrentCellDelegate(m_cells, this));
+    setItemDelegate(new SheetCellDelegate(m_cells, this));
 
     for (QHeaderView *header : {horizontalHeader(), verticalHeader()}) {
         header->setMinimumSectionSize(1);
@@ -267,11 +281,8 @@ void SheetGrid::mouseMoveEvent(QMouseEvent *event)
     int row = 0, col = 0;
     if (!cellAt(pos, row, col, true))
         return;
-    if (row != m_cells.rowSel() || col != m_cells.colSel()) {
+    if (row != m_cells.rowSel() || col != m_cells.colSel())
         userSelect(m_cells.row(), m_cells.col(), row, col);
-        if (!viewport()->rect().contains(pos))
-            scrollToCurrent();
-    }
 }
 
 void SheetGrid::mouseReleaseEvent(QMouseEvent *event)
@@ -352,7 +363,6 @@ void SheetGrid::keyPressEvent(QKeyEvent *event)
         userSelect(m_cells.row(), m_cells.col(), row, col);
     else
         userSelect(row, col, row, col);
-    scrollToCurrent();
 }
 
 void SheetGrid::focusInEvent(QFocusEvent *event)
