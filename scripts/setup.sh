@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (Debian packages) when missing,
-# then configures and builds into build/.
+# then configures and builds into build/. Packages named as arguments are
+# installed too, for a script that needs more (scripts/screenshots.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ ninja-build qt6-base-dev qt6-serialport-dev xvfb xauth xdotool xclip
-          fonts-liberation fonts-ipafont-gothic)
+packages=(cmake g++ ninja-build qt6-base-dev qt6-serialport-dev xvfb xauth xdotool xclip python3
+          fonts-liberation fonts-ipafont-gothic "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
