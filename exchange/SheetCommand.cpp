@@ -8,10 +8,18 @@
 #include <QProgressBar>
 #include <algorithm>
 
+namespace {
+constexpr qint64 BarFrameMs = 40;
+}
+
 BulkCommand::BulkCommand(Form1 &form, UserInteraction &ui)
     : m_form(form), m_ui(ui), m_sheetHadFocus(form.focusWidget() == form.MSFlexGrid1)
 {
     m_form.MSFlexGrid1->setVisible(false);
+    // The bar draws itself at once on every visible change of its value;
+    // progress() draws it at its own pace.
+    m_form.ProgressBar1->setUpdatesEnabled(false);
+    m_sinceBarDrawn.start();
     m_ui.setBusy(true);
 }
 
@@ -20,6 +28,7 @@ BulkCommand::~BulkCommand()
     m_ui.setBusy(false);
     m_form.MSFlexGrid1->setVisible(true);
     m_form.ProgressBar1->setValue(0);
+    m_form.ProgressBar1->setUpdatesEnabled(true);
     // Hiding the sheet moved the focus on when the sheet had it.
     if (m_sheetHadFocus)
         m_form.MSFlexGrid1->setFocus(Qt::OtherFocusReason);
@@ -30,10 +39,18 @@ sheet::SheetCells &BulkCommand::cells()
     return m_form.MSFlexGrid1->cells();
 }
 
-exchange::ProgressReport BulkCommand::progress() const
+exchange::ProgressReport BulkCommand::progress()
 {
-    QProgressBar *bar = m_form.ProgressBar1;
-    return [bar](int value) { bar->setValue(std::min(value, bar->maximum())); };
+    return [this](int value) {
+        QProgressBar *bar = m_form.ProgressBar1;
+        bar->setValue(std::min(value, bar->maximum()));
+        if (m_sinceBarDrawn.elapsed() >= BarFrameMs) {
+            bar->setUpdatesEnabled(true);
+            bar->repaint();
+            bar->setUpdatesEnabled(false);
+            m_sinceBarDrawn.restart();
+        }
+    };
 }
 
 void showCurrentCell(Form1 &form)

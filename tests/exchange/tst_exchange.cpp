@@ -116,6 +116,7 @@ void TestExchange::verifyScreenRestored()
     QCOMPARE(t->ui.busyChanges.value(0), true);
     QVERIFY(!form->MSFlexGrid1->isHidden());
     QCOMPARE(form->ProgressBar1->value(), 0);
+    QVERIFY(form->ProgressBar1->updatesEnabled());
 }
 
 void TestExchange::copyAndCut_data()
