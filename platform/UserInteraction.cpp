@@ -37,16 +37,52 @@ MessageAnswer QtUserInteraction::messageBox(QWidget *parent, const QString &text
     }
 }
 
+namespace {
+QStringList filterPatterns(const QString &nameFilter)
+{
+    const qsizetype open = nameFilter.lastIndexOf(u'(');
+    if (open < 0 || !nameFilter.endsWith(u')'))
+        return {};
+    return nameFilter.mid(open + 1, nameFilter.size() - open - 2).split(u' ', Qt::SkipEmptyParts);
+}
+
+// Qt's "*.*" needs a dot. The dialog hides the patterns it filters by and shows
+// the description with the patterns as the request wrote them.
+QString dialogFilter(const QString &nameFilter)
+{
+    QStringList patterns = filterPatterns(nameFilter);
+    for (QString &pattern : patterns)
+        if (pattern == QStringLiteral("*.*"))
+            pattern = QStringLiteral("*");
+    return nameFilter + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
+
+QString suffixOf(const QString &dialogFilter)
+{
+    const QStringList patterns = filterPatterns(dialogFilter);
+    if (patterns.size() != 1 || !patterns.constFirst().startsWith(QStringLiteral("*.")))
+        return {};
+    const QString suffix = patterns.constFirst().mid(2);
+    return suffix.contains(u'*') || suffix.contains(u'?') ? QString() : suffix;
+}
+} // namespace
+
 std::optional<QString> QtUserInteraction::fileDialog(QWidget *parent, const FileDialogRequest &request)
 {
     QFileDialog dialog(parent, request.title);
     const bool save = request.mode == FileDialogRequest::Mode::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilters(request.nameFilters);
-    if (request.selectedFilter >= 0 && request.selectedFilter < request.nameFilters.size())
-        dialog.selectNameFilter(request.nameFilters.at(request.selectedFilter));
-    dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    QStringList filters;
+    for (const QString &nameFilter : request.nameFilters)
+        filters.append(dialogFilter(nameFilter));
+    dialog.setNameFilters(filters);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString &filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
+        dialog.selectNameFilter(filters.at(request.selectedFilter));
+    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

@@ -16,9 +16,10 @@ struct FileDialogRequest {
     enum class Mode { Save, Open };
     Mode mode = Mode::Save;
     QString title;
-    QStringList nameFilters;   // "Description (pattern)", as QFileDialog takes them
+    // "Description (patterns)"; "*.*" stands for every file, dot or not. A typed
+    // name without a suffix gets the one of a chosen "*.ext" filter.
+    QStringList nameFilters;
     int selectedFilter = 0;    // index into nameFilters
-    QString defaultSuffix;     // added to a typed name without one, for the chosen filter
 };
 
 class UserInteraction {
