@@ -3,6 +3,8 @@
 
 #include "exchange/SheetWalk.h"
 
+#include <QElapsedTimer>
+
 class Form1;
 class UserInteraction;
 
@@ -18,13 +20,16 @@ public:
     BulkCommand &operator=(const BulkCommand &) = delete;
 
     sheet::SheetCells &cells();
-    // Shows the walk's progress on the bar, held at the bar's end.
-    exchange::ProgressReport progress() const;
+    // Sets the walk's progress as the bar's value, held at the bar's end. The
+    // bar is drawn at most once a frame: drawn at every value, it cost more
+    // than the walk itself.
+    exchange::ProgressReport progress();
 
 private:
     Form1 &m_form;
     UserInteraction &m_ui;
     bool m_sheetHadFocus;
+    QElapsedTimer m_sinceBarDrawn;
 };
 
 // The Data field takes the current cell's text, so that the next keystroke in
