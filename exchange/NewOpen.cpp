@@ -32,18 +32,12 @@ void NewOpen::mnuNwe_Click()
 // The sheet is emptied only once the whole file is saved.
 void NewOpen::saveThenEmpty()
 {
-    const std::optional<QString> path = m_ui.fileDialog(&m_form, sheetFileRequest(FileDialogRequest::Mode::Save));
-    if (!path)
-        return;
-    bool saved = false;
-    {
-        BulkCommand bulk(m_form, m_ui);
-        saved = writeSheetFile(*path, exchange::sheetText(bulk.cells(), exchange::SheetLayout::ColumnMajor));
-        if (saved)
-            emptySheet(bulk);
-    }
-    if (!saved)
-        showFileError(m_ui, &m_form);
+    runFileCommand(m_form, m_ui, FileDialogRequest::Mode::Save, [this](BulkCommand &bulk, const QString &path) {
+        if (!writeSheetFile(path, exchange::sheetText(bulk.cells(), exchange::SheetLayout::ColumnMajor)))
+            return false;
+        emptySheet(bulk);
+        return true;
+    });
 }
 
 void NewOpen::emptySheet(BulkCommand &bulk)
@@ -56,17 +50,11 @@ void NewOpen::emptySheet(BulkCommand &bulk)
 // The whole file is read and checked before any cell changes.
 void NewOpen::mnuOpen_Click()
 {
-    const std::optional<QString> path = m_ui.fileDialog(&m_form, sheetFileRequest(FileDialogRequest::Mode::Open));
-    if (!path)
-        return;
-    bool loaded = false;
-    {
-        BulkCommand bulk(m_form, m_ui);
-        const std::optional<QString> text = readSheetFile(*path);
-        loaded = text && exchange::loadColumnMajorText(bulk.cells(), *text);
-        if (loaded)
-            showCurrentCell(m_form);
-    }
-    if (!loaded)
-        showFileError(m_ui, &m_form);
+    runFileCommand(m_form, m_ui, FileDialogRequest::Mode::Open, [this](BulkCommand &bulk, const QString &path) {
+        const std::optional<QString> text = readSheetFile(path);
+        if (!text || !exchange::loadColumnMajorText(bulk.cells(), *text))
+            return false;
+        showCurrentCell(m_form);
+        return true;
+    });
 }

@@ -16,15 +16,8 @@ SaveText::SaveText(Context &context) : m_form(context.forms.form1()), m_ui(conte
 
 void SaveText::mnuSave_Click()
 {
-    const std::optional<QString> path = m_ui.fileDialog(&m_form, sheetFileRequest(FileDialogRequest::Mode::Save));
-    if (!path)
-        return;
-    bool saved = false;
-    {
-        BulkCommand bulk(m_form, m_ui);
-        saved = writeSheetFile(*path,
-                               exchange::sheetText(bulk.cells(), exchange::SheetLayout::RowMajor, bulk.progress()));
-    }
-    if (!saved)
-        showFileError(m_ui, &m_form);
+    runFileCommand(m_form, m_ui, FileDialogRequest::Mode::Save, [](BulkCommand &bulk, const QString &path) {
+        return writeSheetFile(path,
+                              exchange::sheetText(bulk.cells(), exchange::SheetLayout::RowMajor, bulk.progress()));
+    });
 }

@@ -1,10 +1,14 @@
 #include "exchange/SheetFile.h"
 
+#include "exchange/SheetCommand.h"
+#include "forms/Form1.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
+namespace {
 FileDialogRequest sheetFileRequest(FileDialogRequest::Mode mode)
 {
     FileDialogRequest request;
@@ -13,6 +17,23 @@ FileDialogRequest sheetFileRequest(FileDialogRequest::Mode mode)
     request.nameFilters = {QStringLiteral("すべてのファイル (*.*)"), QStringLiteral("テキスト ファイル (*.txt)")};
     request.selectedFilter = 1;
     return request;
+}
+} // namespace
+
+void runFileCommand(Form1 &form, UserInteraction &ui, FileDialogRequest::Mode mode,
+                    const std::function<bool(BulkCommand &bulk, const QString &path)> &walk)
+{
+    const std::optional<QString> path = ui.fileDialog(&form, sheetFileRequest(mode));
+    if (!path)
+        return;
+    bool done = false;
+    {
+        BulkCommand bulk(form, ui);
+        done = walk(bulk, *path);
+    }
+    if (!done)
+        ui.messageBox(&form, QStringLiteral("ファイルエラー"), QStringLiteral("エディタ"), MessageIcon::Warning,
+                      MessageButtons::Ok);
 }
 
 bool writeSheetFile(const QString &path, const QString &text)
@@ -43,10 +64,4 @@ std::optional<QString> readSheetFile(const QString &path)
         return std::nullopt;
     QStringDecoder fromUtf8(QStringDecoder::Utf8);
     return QString(fromUtf8(bytes));
-}
-
-void showFileError(UserInteraction &ui, QWidget *parent)
-{
-    ui.messageBox(parent, QStringLiteral("ファイルエラー"), QStringLiteral("エディタ"), MessageIcon::Warning,
-                  MessageButtons::Ok);
 }
