@@ -120,7 +120,8 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        constexpr int Margin = 2;
+        // A 7-character reading is 36 px wide, a data cell 39 px inside its grid line.
+        constexpr int Margin = 1;
         painter->save();
         painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QBrush>());
         const QVariant foreground = index.data(Qt::ForegroundRole);
