@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 
+#include <limits>
+
 namespace {
 const QColor WindowGrey(0xC0, 0xC0, 0xC0);
 
@@ -61,6 +63,8 @@ Form1::Form1(QWidget *parent)
     test = new WrappingButton(QStringLiteral("Communication Start"), client);
     twips::place(test, 240, 120, 1335, 492);
     Text1 = textBox(client, 6240, 360, 1815, 264);
+    // The Data field mirrors the current cell: a length limit would cut a long cell short.
+    Text1->setMaxLength(std::numeric_limits<int>::max());
     Text2 = textBox(client, 8160, 360, 972, 264);
     Label1 = label(QStringLiteral("Data"), client, 6240, 120, 735, 255);
     Label2 = label(QStringLiteral("Unit"), client, 8160, 120, 615, 255);

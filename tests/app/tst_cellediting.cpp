@@ -25,6 +25,7 @@ private slots:
     void popupOnRightButtonOnly_data();
     void popupOnRightButtonOnly();
     void clearNumbers();
+    void longCellSurvivesTheDataField();
     void dataFieldWritesIntoGuardCell();
 
 private:
@@ -209,6 +210,18 @@ void TestCellEditing::clearNumbers()
     f.Text3->setText(QStringLiteral("17"));
     QTest::mouseClick(f.Command1, Qt::LeftButton);
     QCOMPARE(f.Text3->text(), QStringLiteral("0"));
+}
+
+void TestCellEditing::longCellSurvivesTheDataField()
+{
+    const QString longText(100000, QLatin1Char('7'));
+    sheet::SheetCells &cells = t->cells();
+    cells.setRow(2);
+    cells.setCol(2);
+    cells.setText(longText);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(2, 2));
+    QCOMPARE(t->form1().Text1->text().size(), longText.size());
+    QCOMPARE(cells.cell(2, 2), longText);
 }
 
 void TestCellEditing::dataFieldWritesIntoGuardCell()
