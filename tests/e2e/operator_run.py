@@ -51,6 +51,15 @@ def expect(what, actual, expected):
         raise DriverError(f"{what}:\n  expected {expected!r}\n  got      {actual!r}")
 
 
+def expect_bytes(what, actual, expected):
+    """Like expect, showing only the surroundings of the first difference."""
+    if actual != expected:
+        at = next((i for i, (a, b) in enumerate(zip(actual, expected)) if a != b), min(len(actual), len(expected)))
+        around = slice(max(0, at - 30), at + 30)
+        raise DriverError(f"{what} differs from byte {at} on:\n  expected {expected[around]!r}\n"
+                          f"  got      {actual[around]!r}")
+
+
 def step(text):
     print(f"-- {text}", flush=True)
 
@@ -116,7 +125,7 @@ def run(session):
     wait_until("the saved file", lambda: os.path.exists(saved))
     session.wait_hidden("Save")
     with open(saved, "rb") as file:
-        expect("the saved file", file.read(), saved_sheet(cells))
+        expect_bytes("the saved file", file.read(), saved_sheet(cells))
 
     step("Alt+F, Exit")
     expect("the program's exit status", session.exit_through_menu(main), 0)
