@@ -22,6 +22,7 @@ mkdir -p "$profile"
 exec 3< <(exec build/tools/talm-instrument --count 0 --rate 5 --unit V </dev/null)
 instrument=$!
 trap 'kill "$instrument" 2>/dev/null || true' EXIT
+trap 'exit 1' INT TERM HUP
 if ! read -r -t 10 device <&3; then
   echo "demo: the simulated instrument did not start" >&2
   exit 1
@@ -38,4 +39,4 @@ fi
 
 echo "The simulated instrument is on $device; the demo's settings are in $settings."
 echo "Press \"Communication Start\" to take readings; Configure holds the line feed and decimal point choices."
-XDG_CONFIG_HOME="$profile" build/talm
+XDG_CONFIG_HOME="$profile" build/talm 3<&-
