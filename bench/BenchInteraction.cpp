@@ -1,0 +1,13 @@
+#include "bench/BenchInteraction.h"
+
+MessageAnswer BenchInteraction::messageBox(QWidget *, const QString &text, const QString &, MessageIcon,
+                                           MessageButtons buttons)
+{
+    messages.append(text);
+    return buttons == MessageButtons::YesNoCancel ? MessageAnswer::Yes : MessageAnswer::Ok;
+}
+
+std::optional<QString> BenchInteraction::fileDialog(QWidget *, const FileDialogRequest &request)
+{
+    return request.mode == FileDialogRequest::Mode::Save ? savePath : openPath;
+}

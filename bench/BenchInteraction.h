@@ -1,0 +1,20 @@
+#pragma once
+// The desk as the benchmark needs it: the real clipboard and busy pointer, but
+// message boxes and file dialogs answered at once, so nothing waits on a person.
+
+#include "platform/UserInteraction.h"
+
+#include <QStringList>
+
+class BenchInteraction : public QtUserInteraction {
+public:
+    // Every message box is answered Yes (or Ok) and kept in messages.
+    MessageAnswer messageBox(QWidget *parent, const QString &text, const QString &title, MessageIcon icon,
+                             MessageButtons buttons) override;
+    // A Save dialog chooses savePath, an Open dialog openPath.
+    std::optional<QString> fileDialog(QWidget *parent, const FileDialogRequest &request) override;
+
+    QString savePath;
+    QString openPath;
+    QStringList messages;
+};

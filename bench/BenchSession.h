@@ -1,0 +1,51 @@
+#pragma once
+// The whole program as an operator has it, main window shown, with its own
+// settings and files in a temporary folder and the benchmark's desk.
+
+#include "app/Program.h"
+#include "bench/BenchInteraction.h"
+#include "options/IniSettingsStore.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <memory>
+
+class QAction;
+class SheetGrid;
+namespace sheet {
+class SheetCells;
+}
+
+class BenchSession : public QObject {
+public:
+    // Starts the program and returns once its main window has been painted.
+    BenchSession();
+    ~BenchSession() override;
+
+    Form1 &form() { return m_program->form1(); }
+    SheetGrid &grid();
+    sheet::SheetCells &cells();
+    BenchInteraction &ui() { return m_ui; }
+    QString filePath(const QString &name) const { return m_folder.filePath(name); }
+
+    // Every data cell holds text; the cursor is on the first cell, the anchor there too.
+    void fillDataArea(const QString &text);
+    int countDataCells(const QString &text) const;
+    void selectDataArea();
+
+    // Runs a menu command and handles what it left pending until the sheet has
+    // been painted again; the milliseconds that took.
+    double timeCommand(QAction *command);
+
+    // Handles pending events until the sheet has been painted (at most a few seconds).
+    void waitForPaint();
+
+private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    QTemporaryDir m_folder;
+    IniSettingsStore m_store;
+    BenchInteraction m_ui;
+    std::unique_ptr<Program> m_program;
+    int m_paints = 0;
+};
