@@ -5,6 +5,7 @@
 #include "platform/WrappingControls.h"
 
 #include <QButtonGroup>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -100,6 +101,8 @@ Form2::Form2(QWidget *parent)
     cmbBorate = comboBox({QStringLiteral("9600,n,8,2"), QStringLiteral("19200,n,8,2")}, this, 1440, 240, 1572, 300);
     Label2 = label(QStringLiteral("Com Port"), this, 120, 840, 975, 255);
     cmbCom = comboBox(portChoices(), this, 1440, 840, 1572, 300);
+    // The box is narrow; its list opens wide enough for /dev/serial/by-id/ names.
+    cmbCom->view()->setMinimumWidth(cmbCom->view()->sizeHintForColumn(0) + 24);
     btnSet = button(QStringLiteral("OK"), this, 1080, 1440, 972, 372);
     btnSet->setDefault(true);
     setTabOrder(cmbBorate, btnSet);

@@ -129,7 +129,10 @@ public:
                                              : option.palette.color(QPalette::Text));
         painter->setFont(option.font);
         const QString text = index.data(Qt::DisplayRole).toString();
-        const Qt::Alignment side = textforms::parseNumber(text) ? Qt::AlignRight : Qt::AlignLeft;
+        // Readings in comma mode are numbers too.
+        const bool number = textforms::parseNumber(QString(text).replace(QLatin1Char(','), QLatin1Char('.')))
+                                .has_value();
+        const Qt::Alignment side = number ? Qt::AlignRight : Qt::AlignLeft;
         painter->setClipRect(option.rect);
         painter->drawText(option.rect.adjusted(Margin, 0, -Margin, 0), side | Qt::AlignVCenter | Qt::TextSingleLine,
                           text);
