@@ -7,10 +7,12 @@
 
 #include <QAbstractItemModel>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
@@ -59,6 +61,17 @@ public:
 
     int enteredCount() const { return m_enteredCount; }
     const std::vector<Clock::time_point> &entered() const { return m_entered; }
+    // For each record, when the read notification that brought it was handled.
+    const std::vector<Clock::time_point> &woken() const { return m_woken; }
+
+    // Watches the open port's read notifications.
+    void watchWakeUps(SerialComm &comm)
+    {
+        for (QSocketNotifier *notifier : comm.findChildren<QSocketNotifier *>())
+            if (notifier->type() == QSocketNotifier::Read)
+                notifier->installEventFilter(this);
+        m_woken.resize(m_entered.size());
+    }
 
     // Runs the event loop until every record is in, or none has come for a while:
     // what has not come by then is lost.
@@ -81,17 +94,28 @@ public:
     }
 
 private:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::SockAct)
+            m_lastWakeUp = Clock::now();
+        return false;
+    }
+
     void noteCell(int row, int col)
     {
         const int number = recordNumber(m_cells.cell(row, col));
         if (number > 0 && number < int(m_entered.size()) && m_entered[number] == Clock::time_point()) {
             m_entered[number] = Clock::now();
+            if (!m_woken.empty())
+                m_woken[number] = m_lastWakeUp;
             ++m_enteredCount;
         }
     }
 
     const sheet::SheetCells &m_cells;
     std::vector<Clock::time_point> m_entered;
+    std::vector<Clock::time_point> m_woken;
+    Clock::time_point m_lastWakeUp;
     int m_enteredCount = 0;
 };
 
@@ -204,11 +228,12 @@ ThroughputRun measureThroughput(BenchSession &session, int count)
     return run;
 }
 
-std::vector<double> measureLatencies(BenchSession &session, int count, double recordsPerSecond)
+Latencies measureLatencies(BenchSession &session, int count, double recordsPerSecond)
 {
     InstrumentLine line;
     EntryClock clock(session, count);
     startReceiving(session, line.slavePath());
+    clock.watchWakeUps(*session.form().Comm1);
 
     std::vector<Clock::time_point> written(std::size_t(count) + 1);
     std::thread writer([&] {
@@ -225,13 +250,15 @@ std::vector<double> measureLatencies(BenchSession &session, int count, double re
     writer.join();
     stopReceiving(session);
 
-    std::vector<double> latencies;
-    for (int number = 1; number <= count; ++number) {
-        const Clock::time_point entered = clock.entered()[std::size_t(number)];
-        if (entered != Clock::time_point())
-            latencies.push_back(std::chrono::duration<double, std::milli>(entered - written[std::size_t(number)]).count());
-    }
-    if (int(latencies.size()) != count)
+    if (clock.enteredCount() != count)
         throw std::runtime_error("records were lost at the slow pace");
+    const auto ms = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    Latencies latencies;
+    for (std::size_t number = 1; number <= std::size_t(count); ++number) {
+        latencies.total.push_back(ms(written[number], clock.entered()[number]));
+        latencies.handling.push_back(ms(clock.woken()[number], clock.entered()[number]));
+    }
     return latencies;
 }

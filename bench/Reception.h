@@ -16,7 +16,13 @@ struct ThroughputRun {
 // can write them; the sheet is emptied first and the cursor put on its first cell.
 ThroughputRun measureThroughput(BenchSession &session, int count);
 
-// Records written at the given pace over a pseudo-terminal of the benchmark's
-// own; for each, the milliseconds from its last byte written to its cell holding
-// its value.
-std::vector<double> measureLatencies(BenchSession &session, int count, double recordsPerSecond);
+// For each record, in milliseconds: from its last byte written to its cell
+// holding its value, and the part of that from the port's read notification
+// being handled (the program awake) to the cell.
+struct Latencies {
+    std::vector<double> total;
+    std::vector<double> handling;
+};
+
+// Records written at the given pace over a pseudo-terminal of the benchmark's own.
+Latencies measureLatencies(BenchSession &session, int count, double recordsPerSecond);

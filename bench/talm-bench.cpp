@@ -185,15 +185,21 @@ bool measureReception(int runs)
 
     Figure median(QStringLiteral("Latency at 45 records/s, median"), QStringLiteral("ms"));
     Figure p99(QStringLiteral("Latency at 45 records/s, 99th pct"), QStringLiteral("ms"));
+    Figure handlingP99(QStringLiteral("  of it handling, 99th pct"), QStringLiteral("ms"));
     for (int run = 0; run < runs; ++run) {
-        Figure latencies{QString(), QString()};
-        for (double latency : measureLatencies(session, 450, 45))
-            latencies.add(latency);
-        median.add(latencies.median());
-        p99.add(latencies.percentile(99));
+        const Latencies latencies = measureLatencies(session, 450, 45);
+        Figure total{QString(), QString()}, handling{QString(), QString()};
+        for (std::size_t record = 0; record < latencies.total.size(); ++record) {
+            total.add(latencies.total[record]);
+            handling.add(latencies.handling[record]);
+        }
+        median.add(total.median());
+        p99.add(total.percentile(99));
+        handlingP99.add(handling.percentile(99));
     }
     median.report();
     met &= p99.report(QStringLiteral("<= 2 ms"), p99.median() <= 2);
+    handlingP99.report();
     return met;
 }
 
