@@ -3,7 +3,6 @@
 // spread over repeated runs, and whether the median meets its target.
 
 #include <QString>
-#include <functional>
 #include <vector>
 
 class Figure {
