@@ -162,7 +162,7 @@ SheetGrid::SheetGrid(QWidget *parent) : QTableView(parent), m_model(new SheetMod
             return;
         m_model->repaint(before);
         m_model->repaint(after);
-        scrollToCurrent();
+        scrollToCurrentSoon();
     };
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -232,7 +232,7 @@ void SheetGrid::setVisible(bool visible)
     m_model->setLive(visible);
     QTableView::setVisible(visible);
     if (visible)
-        scrollToCurrent();
+        scrollToCurrentSoon();
 }
 
 bool SheetGrid::cellAt(const QPoint &pos, int &row, int &col, bool clampToEdge) const
@@ -256,10 +256,20 @@ void SheetGrid::userSelect(int row, int col, int rowSel, int colSel)
     emit SelChange();
 }
 
-void SheetGrid::scrollToCurrent()
+void SheetGrid::scrollToCurrentSoon()
 {
-    if (m_cells.row() > 0 && m_cells.col() > 0)
-        scrollTo(m_model->index(m_cells.rowSel() - 1, m_cells.colSel() - 1));
+    // A scroll redraws at once; a burst of readings scrolls once, after the last.
+    if (m_scrollPending)
+        return;
+    m_scrollPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scrollPending = false;
+            if (m_cells.rowSel() > 0 && m_cells.colSel() > 0)
+                scrollTo(m_model->index(m_cells.rowSel() - 1, m_cells.colSel() - 1));
+        },
+        Qt::QueuedConnection);
 }
 
 void SheetGrid::mousePressEvent(QMouseEvent *event)

@@ -49,10 +49,11 @@ private:
     void userSelect(int row, int col, int rowSel, int colSel);
     void selectHeaderSection(Qt::Orientation orientation, int section);
     void selectAll() override;
-    void scrollToCurrent();
+    void scrollToCurrentSoon();
 
     sheet::SheetCells m_cells;
     SheetModel *m_model;
     bool m_dragging = false;
     bool m_suppressClick = false;
+    bool m_scrollPending = false;
 };
