@@ -137,9 +137,6 @@ void StartupExit::mnuEnd_Click()
 
 void StartupExit::exitProgram()
 {
-    if (m_ended)
-        return; // ending the program closes the window, which must not store twice
-    m_ended = true;
     OptionStore &options = m_context.options;
     Forms &forms = m_context.forms;
     const QPoint position = m_form.pos();

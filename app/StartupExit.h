@@ -34,5 +34,4 @@ private:
     std::function<void()> m_endProgram;
     QString m_storedTop, m_storedLeft; // written back where the window system hides the position
     bool m_outerSizeReset = false;
-    bool m_ended = false;
 };
