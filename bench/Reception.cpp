@@ -4,6 +4,7 @@
 #include "forms/Form1.h"
 #include "platform/SerialComm.h"
 #include "sheet/SheetGrid.h"
+#include "tools/PseudoTerminal.h"
 
 #include <QAbstractItemModel>
 #include <QDeadlineTimer>
@@ -16,10 +17,7 @@
 #include <QTimer>
 
 #include <chrono>
-#include <fcntl.h>
 #include <stdexcept>
-#include <stdlib.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -138,45 +136,28 @@ void stopReceiving(BenchSession &session)
         session.form().test->click();
 }
 
-// A pseudo-terminal whose master the benchmark writes, its slave raw.
+// The line the benchmark writes as the instrument.
 class InstrumentLine {
 public:
     InstrumentLine()
     {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+        if (!m_line.isValid())
             throw std::runtime_error("no pseudo-terminal");
-        m_slavePath = QString::fromLocal8Bit(ptsname(m_master));
-        m_slave = ::open(ptsname(m_master), O_RDWR | O_NOCTTY);
-        termios raw{};
-        if (m_slave < 0 || tcgetattr(m_slave, &raw) != 0)
-            throw std::runtime_error("no pseudo-terminal slave");
-        cfmakeraw(&raw);
-        tcsetattr(m_slave, TCSANOW, &raw);
     }
-    ~InstrumentLine()
-    {
-        ::close(m_slave);
-        ::close(m_master);
-    }
-    InstrumentLine(const InstrumentLine &) = delete;
-    InstrumentLine &operator=(const InstrumentLine &) = delete;
 
-    QString slavePath() const { return m_slavePath; }
+    QString slavePath() const { return m_line.slavePath(); }
 
     // The moment just before the record was written, all of it in one write.
     // A record the line refused never reaches a cell, and shows as lost.
     Clock::time_point send(const QByteArray &record)
     {
         const Clock::time_point now = Clock::now();
-        [[maybe_unused]] const ssize_t written = ::write(m_master, record.constData(), size_t(record.size()));
+        [[maybe_unused]] const ssize_t written = ::write(m_line.master(), record.constData(), size_t(record.size()));
         return now;
     }
 
 private:
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_slavePath;
+    PseudoTerminal m_line;
 };
 
 QByteArray instrumentRecord(int number)

@@ -2,6 +2,8 @@
 // the device to open in the Com Port box, waits until a program opens it, and
 // sends 21-character reading records.
 
+#include "tools/PseudoTerminal.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -9,10 +11,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -64,26 +64,14 @@ public:
 
     bool openLine()
     {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+        if (!m_line.isValid())
             return false;
-        m_slavePath = ptsname(m_master);
+        m_master = m_line.master();
         fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        // Opened once and closed, the slave reports a hang-up until a program
-        // opens it; made raw, so nothing sent is translated or echoed.
-        const int slave = ::open(m_slavePath.constData(), O_RDWR | O_NOCTTY);
-        if (slave < 0)
-            return false;
-        termios raw{};
-        if (tcgetattr(slave, &raw) == 0) {
-            cfmakeraw(&raw);
-            tcsetattr(slave, TCSANOW, &raw);
-        }
-        ::close(slave);
         return true;
     }
 
-    const QByteArray &slavePath() const { return m_slavePath; }
+    QString slavePath() const { return m_line.slavePath(); }
 
     // False when told to stop before the last record went out.
     bool sendAll()
@@ -217,8 +205,9 @@ private:
     }
 
     Options m_options;
+    // Its slave closed: until a program opens it, the master sees a hang-up.
+    PseudoTerminal m_line{PseudoTerminal::Slave::Closed};
     int m_master = -1;
-    QByteArray m_slavePath;
     long m_sent = 0;
     bool m_stop = false;
     bool m_stdinOpen = true;
@@ -317,7 +306,7 @@ int main(int argc, char *argv[])
         std::perror("talm-instrument: cannot open a pseudo-terminal");
         return 1;
     }
-    std::printf("%s\n", instrument.slavePath().constData());
+    std::printf("%s\n", instrument.slavePath().toLocal8Bit().constData());
     std::fflush(stdout);
 
     if (instrument.sendAll()) {

@@ -1,4 +1,4 @@
-#include "support/PtyPair.h"
+#include "tools/PseudoTerminal.h"
 
 #include "platform/SerialComm.h"
 
@@ -27,13 +27,13 @@ private slots:
 
 private:
     void openOnPty();
-    std::unique_ptr<PtyPair> pty;
+    std::unique_ptr<PseudoTerminal> pty;
     std::unique_ptr<SerialComm> comm;
 };
 
 void TestSerialComm::init()
 {
-    pty = std::make_unique<PtyPair>();
+    pty = std::make_unique<PseudoTerminal>();
     QVERIFY(pty->isValid());
     comm = std::make_unique<SerialComm>();
 }

@@ -2,7 +2,7 @@
 // A started program whose port is opened on a pseudo-terminal the way an
 // operator does it: the slave's path in the Com Port box, OK, the start button.
 
-#include "support/PtyPair.h"
+#include "tools/PseudoTerminal.h"
 #include "support/TestProgram.h"
 
 #include "forms/Form1.h"
@@ -36,5 +36,5 @@ struct LinkFixture {
     QString cell(int row, int col) { return program.cells().cell(row, col); }
 
     TestProgram program;
-    PtyPair pty;
+    PseudoTerminal pty;
 };
