@@ -9,7 +9,7 @@
 #include "link/LineFeed.h"
 #include "link/PortControl.h"
 #include "link/Reception.h"
-#include "sheet/CellEditing.h"
+#include "app/CellEditing.h"
 
 #include <QPushButton>
 

@@ -3,7 +3,7 @@
 
 #include "forms/Context.h"
 #include "forms/Forms.h"
-#include "options/OptionStore.h"
+#include "options/core/OptionStore.h"
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "app/Program.h"
-#include "options/IniSettingsStore.h"
+#include "options/core/IniSettingsStore.h"
 #include "platform/UserInteraction.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "app/Program.h"
 #include "bench/BenchInteraction.h"
-#include "options/IniSettingsStore.h"
+#include "options/core/IniSettingsStore.h"
 
 #include <QObject>
 #include <QTemporaryDir>

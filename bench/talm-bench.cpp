@@ -7,7 +7,7 @@
 #include "bench/Figures.h"
 #include "bench/Reception.h"
 #include "forms/Form1.h"
-#include "sheet/SheetCells.h"
+#include "sheet/core/SheetCells.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
 #pragma once
 // Copy and Cut of the sheet's selected range to the clipboard.
 
-#include "exchange/ClipboardText.h"
+#include "exchange/core/ClipboardText.h"
 
 #include <QObject>
 

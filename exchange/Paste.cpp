@@ -1,6 +1,6 @@
 #include "exchange/Paste.h"
 
-#include "exchange/ClipboardText.h"
+#include "exchange/core/ClipboardText.h"
 #include "exchange/SheetCommand.h"
 #include "forms/Context.h"
 #include "forms/Form1.h"

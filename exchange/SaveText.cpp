@@ -2,7 +2,7 @@
 
 #include "exchange/SheetCommand.h"
 #include "exchange/SheetFile.h"
-#include "exchange/SheetText.h"
+#include "exchange/core/SheetText.h"
 #include "forms/Context.h"
 #include "forms/Form1.h"
 #include "forms/Forms.h"

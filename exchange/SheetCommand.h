@@ -1,7 +1,7 @@
 #pragma once
 // What the exchange commands share on the main window.
 
-#include "exchange/SheetWalk.h"
+#include "exchange/core/SheetWalk.h"
 
 #include <QElapsedTimer>
 

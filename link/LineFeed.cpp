@@ -4,8 +4,8 @@
 #include "forms/Form1.h"
 #include "forms/Forms.h"
 #include "forms/OptionDialog.h"
-#include "options/OptionStore.h"
-#include "options/TextForms.h"
+#include "options/core/OptionStore.h"
+#include "platform/core/TextForms.h"
 #include "platform/UserInteraction.h"
 #include "sheet/SheetGrid.h"
 

@@ -2,7 +2,7 @@
 // The Line Feed dialog: the count of cells in a block and the direction, which
 // the cell advance after each reading follows as they stand.
 
-#include "link/CellAdvance.h"
+#include "link/core/CellAdvance.h"
 
 #include <QObject>
 

@@ -4,8 +4,8 @@
 #include "forms/Form1.h"
 #include "forms/Forms.h"
 #include "forms/OptionDialog.h"
-#include "link/PortName.h"
-#include "link/PortSettings.h"
+#include "platform/core/PortName.h"
+#include "platform/core/PortSettings.h"
 #include "platform/SerialComm.h"
 #include "platform/UserInteraction.h"
 

@@ -3,7 +3,7 @@
 // entered into the current cell, and the cursor advances. Also the decimal
 // point dialog, which chooses between period and comma.
 
-#include "link/RecordStream.h"
+#include "link/core/RecordStream.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #include "platform/SerialComm.h"
 
-#include "link/PortName.h"
-#include "link/PortSettings.h"
+#include "platform/core/PortName.h"
+#include "platform/core/PortSettings.h"
 
 #include <QFile>
 #include <QSerialPort>

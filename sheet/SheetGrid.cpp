@@ -1,6 +1,6 @@
 #include "sheet/SheetGrid.h"
 
-#include "options/TextForms.h"
+#include "platform/core/TextForms.h"
 #include "platform/Twips.h"
 
 #include <QAbstractTableModel>

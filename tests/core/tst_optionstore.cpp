@@ -1,7 +1,7 @@
-#include "link/PortName.h"
-#include "link/PortSettings.h"
-#include "options/IniSettingsStore.h"
-#include "options/OptionStore.h"
+#include "platform/core/PortName.h"
+#include "platform/core/PortSettings.h"
+#include "options/core/IniSettingsStore.h"
+#include "options/core/OptionStore.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

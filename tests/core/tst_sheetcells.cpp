@@ -1,4 +1,4 @@
-#include "sheet/SheetCells.h"
+#include "sheet/core/SheetCells.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "options/TextForms.h"
+#include "platform/core/TextForms.h"
 
 #include <QTest>
 

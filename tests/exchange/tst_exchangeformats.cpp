@@ -1,6 +1,6 @@
-#include "exchange/ClipboardText.h"
-#include "exchange/ItemReader.h"
-#include "exchange/SheetText.h"
+#include "exchange/core/ClipboardText.h"
+#include "exchange/core/ItemReader.h"
+#include "exchange/core/SheetText.h"
 
 #include <QRegularExpression>
 #include <QTest>

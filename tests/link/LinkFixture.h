@@ -8,7 +8,7 @@
 #include "forms/Form1.h"
 #include "forms/OptionDialog.h"
 #include "platform/SerialComm.h"
-#include "sheet/SheetCells.h"
+#include "sheet/core/SheetCells.h"
 
 #include <QComboBox>
 #include <QPushButton>

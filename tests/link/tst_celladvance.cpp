@@ -1,5 +1,5 @@
-#include "link/CellAdvance.h"
-#include "sheet/SheetCells.h"
+#include "link/core/CellAdvance.h"
+#include "sheet/core/SheetCells.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "link/ReadingRecord.h"
-#include "link/RecordStream.h"
+#include "link/core/ReadingRecord.h"
+#include "link/core/RecordStream.h"
 
 #include <QTest>
 

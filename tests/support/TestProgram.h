@@ -3,7 +3,7 @@
 // scripted desk interaction, and an exit that only records that it happened.
 
 #include "app/Program.h"
-#include "options/IniSettingsStore.h"
+#include "options/core/IniSettingsStore.h"
 #include "support/ScriptedInteraction.h"
 
 #include <QMap>

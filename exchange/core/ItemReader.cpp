@@ -1,4 +1,4 @@
-#include "exchange/ItemReader.h"
+#include "exchange/core/ItemReader.h"
 
 namespace exchange {
 

@@ -3,7 +3,7 @@
 // every row. Copy and Cut write it; Paste spreads it (or any plain text) over
 // the sheet from the cursor cell.
 
-#include "exchange/SheetWalk.h"
+#include "exchange/core/SheetWalk.h"
 
 #include <QString>
 #include <QStringView>

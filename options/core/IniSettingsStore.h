@@ -1,5 +1,5 @@
 #pragma once
-#include "options/SettingsStore.h"
+#include "options/core/SettingsStore.h"
 
 #include <QString>
 #include <map>

@@ -5,7 +5,7 @@
 // double quote or a line-end character is written in double quotes, inner
 // quotes doubled; all others are written exactly as they are.
 
-#include "exchange/SheetWalk.h"
+#include "exchange/core/SheetWalk.h"
 
 #include <QString>
 #include <QStringView>

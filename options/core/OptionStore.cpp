@@ -1,9 +1,9 @@
-#include "options/OptionStore.h"
+#include "options/core/OptionStore.h"
 
-#include "link/PortName.h"
-#include "link/PortSettings.h"
-#include "options/SettingsStore.h"
-#include "options/TextForms.h"
+#include "platform/core/PortName.h"
+#include "platform/core/PortSettings.h"
+#include "options/core/SettingsStore.h"
+#include "platform/core/TextForms.h"
 
 namespace {
 const QString Application = QStringLiteral("KAV-2");

@@ -2,7 +2,7 @@
 // What the exchange walks over the sheet share: progress reports and the
 // cursor going back to where the walk began.
 
-#include "sheet/SheetCells.h"
+#include "sheet/core/SheetCells.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "link/PortName.h"
+#include "platform/core/PortName.h"
 
-#include "options/TextForms.h"
+#include "platform/core/TextForms.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "exchange/SheetText.h"
+#include "exchange/core/SheetText.h"
 
-#include "exchange/ItemReader.h"
+#include "exchange/core/ItemReader.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
-#include "link/CellAdvance.h"
+#include "link/core/CellAdvance.h"
 
-#include "options/TextForms.h"
-#include "sheet/SheetCells.h"
+#include "platform/core/TextForms.h"
+#include "sheet/core/SheetCells.h"
 
 #include <cmath>
 

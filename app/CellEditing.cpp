@@ -1,4 +1,4 @@
-#include "sheet/CellEditing.h"
+#include "app/CellEditing.h"
 
 #include "forms/Context.h"
 #include "forms/Form1.h"

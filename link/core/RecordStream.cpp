@@ -1,6 +1,6 @@
-#include "link/RecordStream.h"
+#include "link/core/RecordStream.h"
 
-#include "link/ReadingRecord.h"
+#include "link/core/ReadingRecord.h"
 
 namespace link {
 

@@ -1,4 +1,4 @@
-#include "options/IniSettingsStore.h"
+#include "options/core/IniSettingsStore.h"
 
 #include <QSettings>
 #include <QStringList>

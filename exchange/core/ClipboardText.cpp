@@ -1,6 +1,6 @@
-#include "exchange/ClipboardText.h"
+#include "exchange/core/ClipboardText.h"
 
-#include "options/TextForms.h"
+#include "platform/core/TextForms.h"
 
 namespace exchange {
 

@@ -1,4 +1,4 @@
-#include "link/PortSettings.h"
+#include "platform/core/PortSettings.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "link/ReadingRecord.h"
+#include "link/core/ReadingRecord.h"
 
-#include "options/TextForms.h"
+#include "platform/core/TextForms.h"
 
 namespace link {
 
