@@ -13,7 +13,9 @@
 #include "platform/UserInteraction.h"
 #include "sheet/SheetGrid.h"
 
+#include <QDateTime>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -61,17 +63,28 @@ void Reception::takeRecords()
 bool Reception::enterRecord(const QString &record)
 {
     sheet::SheetCells &cells = m_form.MSFlexGrid1->cells();
+    link::EnteredRecord entered;
+    entered.received = record;
     if (const auto reading = link::parseRecord(record)) {
         m_form.Text1->setText(link::shownValue(reading->value, m_context.forms.form3().Option1->isChecked()));
         m_form.Text2->setText(reading->unit);
         m_form.Text3->setText(link::nextCount(m_form.Text3->text()));
         cells.setText(m_form.Text1->text());
+        entered.unit = reading->unit;
     } else {
         cells.setText(QStringLiteral("ERR"));
         if (!m_stream.resync(record)) {
             m_form.Comm1->setInputLen(0);
             m_form.Comm1->input();
         }
+    }
+    if (isSignalConnected(QMetaMethod::fromSignal(&Reception::recordEntered))) {
+        entered.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
+        entered.row = cells.row();
+        entered.col = cells.col();
+        entered.value = cells.text();
+        entered.counter = m_form.Text3->text();
+        emit recordEntered(entered);
     }
     return LineFeed::advanceCell(m_context) == link::Advance::Moved;
 }

@@ -3,6 +3,7 @@
 // entered into the current cell, and the cursor advances. Also the decimal
 // point dialog, which chooses between period and comma.
 
+#include "link/core/EnteredRecord.h"
 #include "link/core/RecordStream.h"
 
 #include <QObject>
@@ -19,6 +20,10 @@ public:
     void Comm1_OnComm();
     void mnuDp_Click();
     void Form3_Command1_Click();
+
+signals:
+    // After each record is written into its cell, before the cursor advances.
+    void recordEntered(const link::EnteredRecord &record);
 
 private:
     void takeRecords();
