@@ -110,6 +110,12 @@ Form1::Form1(QWidget *parent)
     mnuCut = menuItem(mnuEdit, QStringLiteral("Cut(&T)"), QKeySequence(Qt::CTRL | Qt::Key_T));
     mnuCopy = menuItem(mnuEdit, QStringLiteral("Copy(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C));
     mnuPaste = menuItem(mnuEdit, QStringLiteral("Paste(&P)"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    // The keys other programs use run the same commands; the menu shows only the first of each.
+    mnuCut->setShortcuts(
+        {mnuCut->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
+    mnuCopy->setShortcuts({mnuCopy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    mnuPaste->setShortcuts(
+        {mnuPaste->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
     mnuComm = bar->addMenu(QStringLiteral("Configure"));
     mnuCntrol = menuItem(mnuComm, QStringLiteral("Communication(&R)"), QKeySequence(Qt::CTRL | Qt::Key_R));
     mnuLine2 = mnuComm->addSeparator();
@@ -119,7 +125,8 @@ Form1::Form1(QWidget *parent)
     mnuHelp = bar->addMenu(QStringLiteral("Help"));
     mnuVersion = menuItem(mnuHelp, QStringLiteral("About TALM"));
 
-    // The menu's Ctrl+C is Copy of the sheet's range, in the text fields too.
+    // The menu's Ctrl+C (and Ctrl+Ins) is Copy of the sheet's range, in the text fields too; the
+    // fields keep their own cut and paste keys.
     for (QLineEdit *field : {Text1, Text2, Text3})
         field->installEventFilter(this);
 

@@ -31,6 +31,8 @@ private slots:
     void layoutInPixels();
     void menuTree();
     void hiddenItemsShortcutsAreInert();
+    void otherProgramsKeys_data();
+    void otherProgramsKeys();
     void exitStoresFiveKeys_data();
     void exitStoresFiveKeys();
     void minimizedFlagFollowsWindow();
@@ -223,6 +225,55 @@ void TestStartup::hiddenItemsShortcutsAreInert()
     QCOMPARE(newFile.count(), 0);
     QCOMPARE(openFile.count(), 0);
     QCOMPARE(save.count(), 1);
+}
+
+void TestStartup::otherProgramsKeys_data()
+{
+    QTest::addColumn<bool>("inDataField");
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::addColumn<QString>("command"); // empty: no menu command runs
+    const auto row = [](const char *name, bool inDataField, QKeyCombination keys, const char *command) {
+        QTest::newRow(name) << inDataField << keys << QString::fromLatin1(command);
+    };
+    row("sheet Ctrl+X", false, Qt::CTRL | Qt::Key_X, "Cut(&T)");
+    row("sheet Shift+Del", false, Qt::SHIFT | Qt::Key_Delete, "Cut(&T)");
+    row("sheet Ctrl+Ins", false, Qt::CTRL | Qt::Key_Insert, "Copy(&C)");
+    row("sheet Ctrl+V", false, Qt::CTRL | Qt::Key_V, "Paste(&P)");
+    row("sheet Shift+Ins", false, Qt::SHIFT | Qt::Key_Insert, "Paste(&P)");
+    row("sheet Ctrl+T", false, Qt::CTRL | Qt::Key_T, "Cut(&T)");
+    // The Data field keeps its own editing keys; Copy of the sheet's range stays as Ctrl+C does.
+    row("field Ctrl+Ins", true, Qt::CTRL | Qt::Key_Insert, "Copy(&C)");
+    row("field Ctrl+X", true, Qt::CTRL | Qt::Key_X, "");
+    row("field Shift+Del", true, Qt::SHIFT | Qt::Key_Delete, "");
+    row("field Ctrl+V", true, Qt::CTRL | Qt::Key_V, "");
+    row("field Shift+Ins", true, Qt::SHIFT | Qt::Key_Insert, "");
+    row("field Ctrl+P", true, Qt::CTRL | Qt::Key_P, "Paste(&P)");
+}
+
+void TestStartup::otherProgramsKeys()
+{
+    QFETCH(bool, inDataField);
+    QFETCH(QKeyCombination, keys);
+    QFETCH(QString, command);
+    TestProgram t;
+    t.start();
+    Form1 &f = t.form1();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QStringList ran;
+    for (QAction *action : {f.mnuCut, f.mnuCopy, f.mnuPaste})
+        connect(action, &QAction::triggered, &f, [&ran, action] { ran << action->text(); });
+    t.cells().setText(QStringLiteral("cell"));
+    t.ui.clipboard = QStringLiteral("board");
+    QWidget *target = inDataField ? static_cast<QWidget *>(f.Text1) : f.MSFlexGrid1;
+    target->setFocus();
+    f.Text1->setText(QStringLiteral("field"));
+    f.Text1->selectAll();
+    QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
+    QCOMPARE(ran, command.isEmpty() ? QStringList() : QStringList{command});
+    // The menus go on showing the first keys.
+    QCOMPARE(f.mnuCut->shortcut().toString(), QStringLiteral("Ctrl+T"));
+    QCOMPARE(f.mnuPaste->shortcut().toString(), QStringLiteral("Ctrl+P"));
 }
 
 void TestStartup::exitStoresFiveKeys_data()
