@@ -130,8 +130,7 @@ public:
         painter->setFont(option.font);
         const QString text = index.data(Qt::DisplayRole).toString();
         // Readings in comma mode are numbers too.
-        const bool number = textforms::parseNumber(QString(text).replace(QLatin1Char(','), QLatin1Char('.')))
-                                .has_value();
+        const bool number = textforms::parseReading(text).has_value();
         const Qt::Alignment side = number ? Qt::AlignRight : Qt::AlignLeft;
         painter->setClipRect(option.rect);
         painter->drawText(option.rect.adjusted(Margin, 0, -Margin, 0), side | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -40,6 +40,11 @@ static std::optional<Int> toInteger(const QString &text)
     return static_cast<Int>(rounded);
 }
 
+std::optional<double> parseReading(const QString &text)
+{
+    return parseNumber(QString(text).replace(QLatin1Char(','), QLatin1Char('.')));
+}
+
 std::optional<std::int32_t> toInt32(const QString &text) { return toInteger<std::int32_t>(text); }
 std::optional<std::int16_t> toInt16(const QString &text) { return toInteger<std::int16_t>(text); }
 

@@ -14,6 +14,9 @@ double roundHalfEven(double value);
 // A finite number written in decimal (optionally with an exponent); nullopt otherwise.
 std::optional<double> parseNumber(const QString &text);
 
+// A reading as a number, whether its decimal mark is "." or ",".
+std::optional<double> parseReading(const QString &text);
+
 // The number rounded halves-to-even, when it fits the integer type.
 std::optional<std::int32_t> toInt32(const QString &text);
 std::optional<std::int16_t> toInt16(const QString &text);
