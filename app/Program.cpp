@@ -10,7 +10,9 @@
 #include "link/PortControl.h"
 #include "link/Reception.h"
 #include "app/CellEditing.h"
+#include "trend/TrendWindow.h"
 
+#include <QAction>
 #include <QPushButton>
 
 Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()> endProgram)
@@ -20,8 +22,15 @@ Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()
       m_reception(std::make_unique<Reception>(m_context)), m_lineFeed(std::make_unique<LineFeed>(m_context)),
       m_portControl(std::make_unique<PortControl>(m_context)), m_copyCut(std::make_unique<CopyCut>(m_context)),
       m_paste(std::make_unique<Paste>(m_context)), m_saveText(std::make_unique<SaveText>(m_context)),
-      m_newOpen(std::make_unique<NewOpen>(m_context))
+      m_newOpen(std::make_unique<NewOpen>(m_context)), m_trendWindow(new TrendWindow(ui, &form1()))
 {
+    // The trend keeps the whole run, shown or not.
+    QObject::connect(m_reception.get(), &Reception::recordEntered, m_trendWindow,
+                     [this](const link::EnteredRecord &record) {
+                         m_trendWindow->addReading(record.msecsSinceEpoch, record.value, record.unit);
+                     });
+    QObject::connect(form1().mnuTrend, &QAction::triggered, m_trendWindow,
+                     [this] { m_trendWindow->showBeside(&form1()); });
 }
 
 Program::~Program() = default;

@@ -19,6 +19,7 @@ class CopyCut;
 class Paste;
 class SaveText;
 class NewOpen;
+class TrendWindow;
 
 class Program {
 public:
@@ -32,6 +33,7 @@ public:
     Forms &forms() { return m_forms; }
     Form1 &form1() { return m_forms.form1(); }
     StartupExit &startupExit() { return *m_startupExit; }
+    TrendWindow &trendWindow() { return *m_trendWindow; }
 
 private:
     OptionStore m_options;
@@ -46,4 +48,5 @@ private:
     std::unique_ptr<Paste> m_paste;
     std::unique_ptr<SaveText> m_saveText;
     std::unique_ptr<NewOpen> m_newOpen;
+    TrendWindow *m_trendWindow; // a window of the main window's, gone with it
 };

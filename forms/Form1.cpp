@@ -124,6 +124,8 @@ Form1::Form1(QWidget *parent)
     mnuDp = menuItem(mnuComm, QStringLiteral("Decimal point(&D)"), QKeySequence(Qt::CTRL | Qt::Key_D));
     mnuHelp = bar->addMenu(QStringLiteral("Help"));
     mnuVersion = menuItem(mnuHelp, QStringLiteral("About TALM"));
+    mnuView = bar->addMenu(QStringLiteral("View"));
+    mnuTrend = menuItem(mnuView, QStringLiteral("Trend"), QKeySequence(Qt::CTRL | Qt::Key_G));
 
     // The menu's Ctrl+C (and Ctrl+Ins) is Copy of the sheet's range, in the text fields too; the
     // fields keep their own cut and paste keys.

@@ -54,6 +54,8 @@ public:
     QAction *mnuDp;
     QMenu *mnuHelp;
     QAction *mnuVersion;
+    QMenu *mnuView;
+    QAction *mnuTrend;
 
     // The serial port component, with no place on the screen.
     SerialComm *Comm1;

@@ -20,6 +20,8 @@ struct FileDialogRequest {
     // name without a suffix gets the one of a chosen "*.ext" filter.
     QStringList nameFilters;
     int selectedFilter = 0;    // index into nameFilters
+    QString folder;            // where it opens; empty: where it opened last
+    QString proposedName;      // the name offered in the name field; empty: none
 };
 
 class UserInteraction {

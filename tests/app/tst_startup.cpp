@@ -188,7 +188,7 @@ void TestStartup::menuTree()
     QStringList bar;
     for (QAction *entry : f.menuBar()->actions())
         bar << entry->text();
-    QCOMPARE(bar, (QStringList{"File(&F)", "Edit", "Configure", "Help"}));
+    QCOMPARE(bar, (QStringList{"File(&F)", "Edit", "Configure", "Help", "View"}));
 
     const QList<std::tuple<QAction *, QString, QString, bool>> items = {
         {f.mnuNwe, "新規ファイル(&N)", "Ctrl+N", false}, {f.mnuOpen, "ファイルを開く(&O)", "Ctrl+O", false},
@@ -196,7 +196,7 @@ void TestStartup::menuTree()
         {f.mnuCut, "Cut(&T)", "Ctrl+T", true},            {f.mnuCopy, "Copy(&C)", "Ctrl+C", true},
         {f.mnuPaste, "Paste(&P)", "Ctrl+P", true},        {f.mnuCntrol, "Communication(&R)", "Ctrl+R", true},
         {f.mnuMove, "Line feed(&M)", "Ctrl+M", true},     {f.mnuDp, "Decimal point(&D)", "Ctrl+D", true},
-        {f.mnuVersion, "About TALM", "", true}};
+        {f.mnuVersion, "About TALM", "", true},           {f.mnuTrend, "Trend", "Ctrl+G", true}};
     for (const auto &[action, caption, shortcut, shown] : items) {
         QCOMPARE(action->text(), caption);
         QCOMPARE(action->shortcut().toString(), shortcut);

@@ -1,0 +1,137 @@
+#include "trend/TrendWindow.h"
+
+#include "platform/UserInteraction.h"
+#include "trend/TrendPlot.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageWriter>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TrendWindow::TrendWindow(UserInteraction &ui, QWidget *parent) : QWidget(parent, Qt::Window), m_ui(ui)
+{
+    setObjectName(QStringLiteral("Trend"));
+    setWindowTitle(QStringLiteral("Trend"));
+
+    m_picture = new QWidget(this);
+    m_picture->setAutoFillBackground(true);
+    lastReading = new QLabel(m_picture);
+    QFont large = lastReading->font();
+    large.setPointSizeF(large.pointSizeF() * 2.4);
+    large.setBold(true);
+    lastReading->setFont(large);
+    lastReading->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    note = new QLabel(m_picture);
+    note->setWordWrap(true);
+    note->hide();
+    plot = new TrendPlot(m_trend, m_picture);
+    auto *pictureLayout = new QVBoxLayout(m_picture);
+    pictureLayout->addWidget(lastReading);
+    pictureLayout->addWidget(note);
+    pictureLayout->addWidget(plot, 1);
+
+    span = new QComboBox(this);
+    span->addItem(QStringLiteral("All of the run"), 0);
+    for (int minutes : {1, 5, 10, 30, 60})
+        span->addItem(minutes == 1 ? QStringLiteral("Last minute") : QStringLiteral("Last %1 minutes").arg(minutes),
+                      minutes);
+    saveButton = new QPushButton(QStringLiteral("Save as PNG..."), this);
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(new QLabel(QStringLiteral("Show:"), this));
+    controls->addWidget(span);
+    controls->addStretch(1);
+    controls->addWidget(saveButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_picture, 1);
+    layout->addLayout(controls);
+
+    connect(span, &QComboBox::currentIndexChanged, this,
+            [this] { plot->setSpanMinutes(span->currentData().toInt()); });
+    connect(saveButton, &QPushButton::clicked, this, &TrendWindow::savePicture);
+    m_refresh.setSingleShot(true);
+    connect(&m_refresh, &QTimer::timeout, this, &TrendWindow::refresh);
+    m_sinceRefresh.start();
+    refresh();
+}
+
+void TrendWindow::addReading(qint64 ms, const QString &value, const QString &unit)
+{
+    if (m_trend.add(ms, value, unit)) {
+        const auto &series = m_trend.series();
+        note->setText(QStringLiteral("The unit changed from %1 to %2 at %3: the trend starts again.")
+                          .arg(series[series.size() - 2].unit, series.back().unit,
+                               QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"))));
+        note->show();
+    }
+    // Readings may come far faster than a screen shows them: draw at most every RefreshMs.
+    if (isVisible() && !m_refresh.isActive())
+        m_refresh.start(std::max<qint64>(0, RefreshMs - m_sinceRefresh.elapsed()));
+}
+
+void TrendWindow::refresh()
+{
+    m_sinceRefresh.restart();
+    const QString value = m_trend.lastValue().trimmed(), unit = m_trend.lastUnit();
+    lastReading->setText(m_trend.count() == 0 ? QStringLiteral("-")
+                                              : (unit.isEmpty() ? value : value + u' ' + unit));
+    plot->update();
+}
+
+void TrendWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void TrendWindow::showBeside(QWidget *beside)
+{
+    if (!m_placed && beside) {
+        resize(sizeHint());
+        const QRect frame = beside->frameGeometry();
+        QPoint at(frame.right() + 1, frame.top());
+        if (const QScreen *screen = beside->screen()) {
+            const QRect room = screen->availableGeometry();
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
+            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+        }
+        move(at);
+        m_placed = true;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TrendWindow::savePicture()
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Save as PNG");
+    request.nameFilters = {QStringLiteral("PNG image (*.png)")};
+    request.proposedName =
+        QDateTime::currentDateTime().toString(QStringLiteral("'trend-'yyyy-MM-dd-HHmm'.png'"));
+    const std::optional<QString> path = m_ui.fileDialog(this, request);
+    if (!path)
+        return;
+    refresh();
+    const QImage image = m_picture->grab().toImage();
+    QSaveFile file(*path);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly)) {
+        reason = file.errorString();
+    } else {
+        QImageWriter writer(&file, "png");
+        if (!writer.write(image))
+            reason = writer.errorString();
+        else if (!file.commit())
+            reason = file.errorString();
+    }
+    if (!reason.isEmpty())
+        m_ui.messageBox(this, QStringLiteral("The picture was not saved.\n%1: %2").arg(*path, reason),
+                        QStringLiteral("Trend"), MessageIcon::Warning, MessageButtons::Ok);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The trend window: the readings of this run as a line against time, the last
+// one written large above it. It keeps the run while closed; closing it only
+// hides it.
+
+#include "trend/core/Trend.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class TrendPlot;
+class UserInteraction;
+
+class TrendWindow : public QWidget {
+    Q_OBJECT
+public:
+    TrendWindow(UserInteraction &ui, QWidget *parent = nullptr);
+
+    // Takes a reading as entered (value as written, unit as sent; no unit for a
+    // record that was no reading). The window is drawn again at most every RefreshMs.
+    void addReading(qint64 ms, const QString &value, const QString &unit);
+
+    // Shows the window, the first time to the right of beside.
+    void showBeside(QWidget *beside);
+    void savePicture();
+
+    const trend::Trend &trend() const { return m_trend; }
+
+    static constexpr int RefreshMs = 100;
+
+    QLabel *lastReading;
+    QLabel *note; // says when the unit changed
+    TrendPlot *plot;
+    QComboBox *span;
+    QPushButton *saveButton;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+
+    UserInteraction &m_ui;
+    trend::Trend m_trend;
+    QWidget *m_picture; // what Save as PNG keeps: the last reading and the plot
+    QTimer m_refresh;
+    QElapsedTimer m_sinceRefresh;
+    bool m_placed = false;
+};
