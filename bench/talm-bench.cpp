@@ -6,6 +6,7 @@
 #include "bench/BenchSession.h"
 #include "bench/Figures.h"
 #include "bench/Reception.h"
+#include "bench/TrendDrawing.h"
 #include "forms/Form1.h"
 #include "sheet/core/SheetCells.h"
 
@@ -240,7 +241,7 @@ int main(int argc, char *argv[])
                                                  "each reception measure and 10 start-ups."),
                                   QStringLiteral("n"));
     const QCommandLineOption only(QStringLiteral("only"),
-                                  QStringLiteral("Measure one group: commands, reception or start-up."),
+                                  QStringLiteral("Measure one group: commands, reception, trend or start-up."),
                                   QStringLiteral("group"));
     QCommandLineOption startUpChild(StartUpRun);
     startUpChild.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -253,14 +254,16 @@ int main(int argc, char *argv[])
         const int chosenRuns = parser.isSet(runs) ? std::max(1, parser.value(runs).toInt()) : 0;
         const auto runsOr = [&](int usual) { return chosenRuns > 0 ? chosenRuns : usual; };
         const QString group = parser.value(only);
-        if (!group.isEmpty() && !QStringList{"commands", "reception", "start-up"}.contains(group))
-            throw std::runtime_error("--only takes commands, reception or start-up");
+        if (!group.isEmpty() && !QStringList{"commands", "reception", "trend", "start-up"}.contains(group))
+            throw std::runtime_error("--only takes commands, reception, trend or start-up");
         QTextStream(stdout) << "talm-bench on " << machine() << Qt::endl;
         bool met = true;
         if (group.isEmpty() || group == QLatin1String("commands"))
             met &= measureBulkCommands(runsOr(15));
         if (group.isEmpty() || group == QLatin1String("reception"))
             met &= measureReception(runsOr(5));
+        if (group.isEmpty() || group == QLatin1String("trend"))
+            met &= measureTrendDrawing(runsOr(15));
         if (group.isEmpty() || group == QLatin1String("start-up"))
             met &= measureStartUp(QCoreApplication::applicationFilePath(), runsOr(10));
         QTextStream(stdout) << (met ? "Every target met." : "Some targets missed.") << Qt::endl;

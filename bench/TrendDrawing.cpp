@@ -1,0 +1,52 @@
+#include "bench/TrendDrawing.h"
+
+#include "bench/Figures.h"
+#include "trend/TrendPlot.h"
+#include "trend/core/Trend.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+
+#include <cmath>
+
+bool measureTrendDrawing(int runs)
+{
+    constexpr int Points = 40000;
+    trend::Trend run;
+    // Readings 45 a second, a slow swing with noise and an ERR now and then.
+    for (int i = 0; i < Points; ++i) {
+        const double value = 10 * std::sin(i / 700.0) + (i * 7919 % 100) / 100.0;
+        const bool err = i % 997 == 0;
+        run.add(1'800'000'000'000 + qint64(i) * 22, err ? QStringLiteral("ERR") : QString::number(value, 'f', 3),
+                err ? QString() : QStringLiteral("V     "));
+    }
+    const trend::Series &series = *run.current();
+    const auto [from, to] = trendSpan(series, 0);
+    QImage image(800, 400, QImage::Format_ARGB32_Premultiplied);
+    const QPalette palette;
+    Figure drawn(QStringLiteral("Trend, 40,000 points drawn"), QStringLiteral("ms"));
+    Figure reduced(QStringLiteral("  of it reducing to columns"), QStringLiteral("ms"));
+    for (int i = -1; i < runs; ++i) { // the first run, unmeasured, loads the fonts
+        QElapsedTimer clock;
+        clock.start();
+        {
+            QPainter painter(&image);
+            drawTrend(painter, image.rect(), &series, from, to, palette);
+        }
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        const trend::Decimated d = trend::decimate(series, from, to, image.width());
+        const double reduceMs = double(clock.nsecsElapsed()) / 1e6;
+        if (!d.any)
+            return false;
+        if (i >= 0) {
+            drawn.add(ms);
+            reduced.add(reduceMs);
+        }
+    }
+    const bool met = drawn.report(QStringLiteral("<= 10 ms"), drawn.median() <= 10);
+    reduced.report();
+    return met;
+}
