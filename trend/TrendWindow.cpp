@@ -92,14 +92,23 @@ void TrendWindow::showEvent(QShowEvent *event)
 void TrendWindow::showBeside(QWidget *beside)
 {
     if (!m_placed && beside) {
-        resize(sizeHint());
+        // To the right of the main window, narrower if the screen leaves less room there.
         const QRect frame = beside->frameGeometry();
+        const int frameWidth = frame.width() - beside->width(), frameHeight = frame.height() - beside->height();
+        QSize size = sizeHint();
         QPoint at(frame.right() + 1, frame.top());
         if (const QScreen *screen = beside->screen()) {
             const QRect room = screen->availableGeometry();
-            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
-            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+            const int roomRight = room.right() - frame.right() - frameWidth;
+            if (roomRight >= minimumSizeHint().width())
+                size.setWidth(std::min(size.width(), roomRight));
+            size.setHeight(std::min(size.height(), room.height() - frameHeight));
+            const int lastLeft = room.right() + 1 - size.width() - frameWidth;
+            const int lastTop = room.bottom() + 1 - size.height() - frameHeight;
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), lastLeft)));
+            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), lastTop)));
         }
+        resize(size);
         move(at);
         m_placed = true;
     }
