@@ -2,7 +2,8 @@
 """The whole program as an operator meets it, in a real X window with the real
 X clipboard, fed by the simulated instrument: readings in period and comma
 mode, a range copied with the mouse and Ctrl+C, text pasted from another
-program with Ctrl+P, the sheet saved with Ctrl+S through the file dialog, the
+program with Ctrl+P, a range cut with Ctrl+X and pasted with Ctrl+V, the trend
+window shown, the sheet saved with Ctrl+S through the file dialog, the
 program ended through the Exit menu, and the stored settings checked."""
 
 import argparse
@@ -115,6 +116,25 @@ def run(session):
     session.click(main, session.cell_point(main, 2, 3))
     session.keys(main, "ctrl+p")
     cells.update({(2, 3): "1.5", (2, 4): "2,5", (3, 3): "測定", (3, 4): '"q"'})
+
+    step("the keys of other programs: row 3 columns 3 to 4 cut with Ctrl+X, pasted with Ctrl+V at row 9 column 2")
+    session.drag(main, session.cell_point(main, 3, 3), session.cell_point(main, 3, 4))
+    session.keys(main, "ctrl+x")
+    cut = wait_until("the program to put the cut range on the clipboard",
+                     lambda: (text := session.clipboard()) != copied and text)
+    expect("the clipboard after Ctrl+X", cut.decode("utf-8"), '測定\t"q"\r\n')
+    del cells[(3, 3)], cells[(3, 4)]
+    session.click(main, session.cell_point(main, 9, 2))
+    session.keys(main, "ctrl+v")
+    cells.update({(9, 2): "測定", (9, 3): '"q"'})
+
+    step("Ctrl+G: the trend window, beside the main window")
+    session.keys(main, "ctrl+g")
+    trend = session.window("Trend")
+    main_x, _, main_width, _ = session.geometry(main)
+    trend_x = session.geometry(trend)[0]
+    if trend_x < main_x + main_width:
+        raise DriverError(f"the trend window at x {trend_x} overlaps the main window, {main_width} wide at {main_x}")
 
     step("Ctrl+S, the path typed into the file dialog, Enter")
     saved = os.path.join(session.folder, "readings.txt")
