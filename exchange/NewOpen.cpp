@@ -10,7 +10,8 @@
 #include <QAction>
 #include <QLineEdit>
 
-NewOpen::NewOpen(Context &context) : m_form(context.forms.form1()), m_ui(context.ui)
+NewOpen::NewOpen(Context &context)
+    : m_form(context.forms.form1()), m_ui(context.ui), m_options(context.options)
 {
     connect(m_form.mnuNwe, &QAction::triggered, this, &NewOpen::mnuNwe_Click);
     connect(m_form.mnuOpen, &QAction::triggered, this, &NewOpen::mnuOpen_Click);
@@ -32,11 +33,13 @@ void NewOpen::mnuNwe_Click()
 // The sheet is emptied only once the whole file is saved.
 void NewOpen::saveThenEmpty()
 {
-    runFileCommand(m_form, m_ui, FileDialogRequest::Mode::Save, [this](BulkCommand &bulk, const QString &path) {
-        if (!writeSheetFile(path, exchange::sheetText(bulk.cells(), exchange::SheetLayout::ColumnMajor)))
-            return false;
-        emptySheet(bulk);
-        return true;
+    runFileCommand(m_form, m_ui, m_options, FileDialogRequest::Mode::Save,
+                   [this](BulkCommand &bulk, const QString &path) {
+        const FileFailure failure =
+            writeSheetFile(path, exchange::sheetText(bulk.cells(), exchange::SheetLayout::ColumnMajor));
+        if (!failure)
+            emptySheet(bulk);
+        return failure;
     });
 }
 
@@ -50,11 +53,15 @@ void NewOpen::emptySheet(BulkCommand &bulk)
 // The whole file is read and checked before any cell changes.
 void NewOpen::mnuOpen_Click()
 {
-    runFileCommand(m_form, m_ui, FileDialogRequest::Mode::Open, [this](BulkCommand &bulk, const QString &path) {
-        const std::optional<QString> text = readSheetFile(path);
-        if (!text || !exchange::loadColumnMajorText(bulk.cells(), *text))
-            return false;
+    runFileCommand(m_form, m_ui, m_options, FileDialogRequest::Mode::Open,
+                   [this](BulkCommand &bulk, const QString &path) {
+        QString reason;
+        const std::optional<QString> text = readSheetFile(path, reason);
+        if (!text)
+            return FileFailure(reason);
+        if (!exchange::loadColumnMajorText(bulk.cells(), *text))
+            return FileFailure(QStringLiteral("The file does not hold a whole sheet."));
         showCurrentCell(m_form);
-        return true;
+        return FileFailure();
     });
 }

@@ -7,6 +7,7 @@
 struct Context;
 class BulkCommand;
 class Form1;
+class OptionStore;
 class UserInteraction;
 
 class NewOpen : public QObject {
@@ -23,4 +24,5 @@ private:
 
     Form1 &m_form;
     UserInteraction &m_ui;
+    OptionStore &m_options;
 };

@@ -9,14 +9,16 @@
 
 #include <QAction>
 
-SaveText::SaveText(Context &context) : m_form(context.forms.form1()), m_ui(context.ui)
+SaveText::SaveText(Context &context)
+    : m_form(context.forms.form1()), m_ui(context.ui), m_options(context.options)
 {
     connect(m_form.mnuSave, &QAction::triggered, this, &SaveText::mnuSave_Click);
 }
 
 void SaveText::mnuSave_Click()
 {
-    runFileCommand(m_form, m_ui, FileDialogRequest::Mode::Save, [](BulkCommand &bulk, const QString &path) {
+    runFileCommand(m_form, m_ui, m_options, FileDialogRequest::Mode::Save,
+                   [](BulkCommand &bulk, const QString &path) {
         return writeSheetFile(path,
                               exchange::sheetText(bulk.cells(), exchange::SheetLayout::RowMajor, bulk.progress()));
     });

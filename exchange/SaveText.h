@@ -5,6 +5,7 @@
 
 struct Context;
 class Form1;
+class OptionStore;
 class UserInteraction;
 
 class SaveText : public QObject {
@@ -17,4 +18,5 @@ public:
 private:
     Form1 &m_form;
     UserInteraction &m_ui;
+    OptionStore &m_options;
 };

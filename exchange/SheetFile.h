@@ -9,16 +9,24 @@
 
 class BulkCommand;
 class Form1;
+class OptionStore;
+
+// Why a file could not be used, in the system's words; nullopt when it could.
+using FileFailure = std::optional<QString>;
 
 // Asks for a file, then runs the walk on it as a bulk command. A cancelled
-// dialog does nothing; a walk that fails gives the file error message once
-// the screen is restored.
-void runFileCommand(Form1 &form, UserInteraction &ui, FileDialogRequest::Mode mode,
-                    const std::function<bool(BulkCommand &bulk, const QString &path)> &walk);
+// dialog does nothing; a walk that fails gives the file error message, with
+// the path and the reason on a second line, once the screen is restored.
+// A save dialog opens in the folder of the last save and proposes a name of
+// the date and time; a save done shows the file's name in the window's title
+// for SavedTitleMs.
+void runFileCommand(Form1 &form, UserInteraction &ui, OptionStore &options, FileDialogRequest::Mode mode,
+                    const std::function<FileFailure(BulkCommand &bulk, const QString &path)> &walk);
+constexpr int SavedTitleMs = 4000;
 
 // UTF-8 without a byte order mark. A file is replaced only once the whole text
 // is written; one without write permission is never replaced.
-bool writeSheetFile(const QString &path, const QString &text);
+FileFailure writeSheetFile(const QString &path, const QString &text);
 
-// The file's whole text, or nullopt when it cannot be read.
-std::optional<QString> readSheetFile(const QString &path);
+// The file's whole text, or nullopt when it cannot be read (and then why, in reason).
+std::optional<QString> readSheetFile(const QString &path, QString &reason);

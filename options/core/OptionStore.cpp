@@ -79,3 +79,14 @@ void OptionStore::flush()
 {
     m_store.flush();
 }
+
+QString OptionStore::lastSaveFolder()
+{
+    return m_store.getSetting(QStringLiteral("talm"), QStringLiteral("Save"), QStringLiteral("Folder"), QString());
+}
+
+void OptionStore::storeLastSaveFolder(const QString &folder)
+{
+    m_store.saveSetting(QStringLiteral("talm"), QStringLiteral("Save"), QStringLiteral("Folder"), folder);
+    m_store.flush();
+}

@@ -21,6 +21,11 @@ public:
     void write(Option option, const QString &text);
     void flush();
 
+    // The folder of the last Save, kept in a file of its own ("talm", section
+    // "Save") so the ten options stay as they are. Stored at once.
+    QString lastSaveFolder();
+    void storeLastSaveFolder(const QString &folder);
+
 private:
     SettingsStore &m_store;
 };

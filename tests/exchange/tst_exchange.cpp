@@ -1,13 +1,17 @@
 #include "support/TestProgram.h"
 
+#include "exchange/SheetFile.h"
 #include "forms/Form1.h"
 #include "sheet/SheetGrid.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +55,8 @@ private slots:
     void pasteHoldsBarAtItsEnd();
     void save();
     void cancelledSaveWritesNothing();
+    void saveRemembersItsFolder_data();
+    void saveRemembersItsFolder();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void newThenOpenRoundTrip();
@@ -228,21 +234,76 @@ void TestExchange::cancelledSaveWritesNothing()
     QVERIFY(t->ui.busyChanges.isEmpty());
 }
 
+void TestExchange::saveRemembersItsFolder_data()
+{
+    QTest::addColumn<bool>("throughNew");
+    QTest::newRow("Save") << false;
+    QTest::newRow("New with its save") << true;
+}
+
+void TestExchange::saveRemembersItsFolder()
+{
+    QFETCH(bool, throughNew);
+    QAction *command = throughNew ? form->mnuNwe : form->mnuSave;
+    const auto save = [&](const QString &file) {
+        if (throughNew)
+            t->ui.messageAnswers.push_back(MessageAnswer::Yes);
+        t->ui.fileAnswers.push_back(file);
+        command->trigger();
+    };
+    QVERIFY(QDir(path(QString())).mkdir(QStringLiteral("run")));
+    save(path(QStringLiteral("run/first.txt")));
+    QCOMPARE(t->ui.fileRequests.size(), 1);
+    const FileDialogRequest first = t->ui.fileRequests.last();
+    QCOMPARE(first.folder, QString()); // nothing saved yet: where the dialog opened last
+    QVERIFY2(QRegularExpression(QStringLiteral("^readings-\\d{4}-\\d\\d-\\d\\d-\\d{4}\\.txt$"))
+                 .match(first.proposedName)
+                 .hasMatch(),
+             qPrintable(first.proposedName));
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("run/first.txt"))));
+    QCOMPARE(form->windowTitle(), QStringLiteral("TALM-3 - saved first.txt"));
+
+    // A failed save leaves the folder as it was.
+    save(path(QStringLiteral("missing/second.txt")));
+    QCOMPARE(t->ui.fileRequests.last().folder, path(QStringLiteral("run")));
+    save(path(QStringLiteral("third.txt")));
+    QCOMPARE(t->ui.fileRequests.last().folder, path(QStringLiteral("run")));
+    QCOMPARE(t->ui.fileRequests.size(), 3);
+    // Open is no save: it neither proposes a name nor opens in the save folder.
+    t->ui.fileAnswers.push_back(std::nullopt);
+    form->mnuOpen->trigger();
+    QCOMPARE(t->ui.fileRequests.last().folder, QString());
+    QCOMPARE(t->ui.fileRequests.last().proposedName, QString());
+
+    // Kept for the next run beside the options, which stay as they were.
+    const QString settingsFolder = QFileInfo(t->settingsFile()).absolutePath();
+    QCOMPARE(QSettings(settingsFolder + QStringLiteral("/talm.ini"), QSettings::IniFormat)
+                 .value(QStringLiteral("Save/Folder"))
+                 .toString(),
+             m_folder->path());
+    QCOMPARE(t->storedSettings(), (QMap<QString, QString>{}));
+    // The title tells of the save for a few seconds only.
+    QCOMPARE(form->windowTitle(), QStringLiteral("TALM-3 - saved third.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("TALM-3"), SavedTitleMs + 2000);
+}
+
 void TestExchange::failedSaveKeepsOldFile_data()
 {
     QTest::addColumn<bool>("throughNew");
     QTest::addColumn<QString>("target"); // a name in the test folder, or an absolute path
-    QTest::newRow("folder that does not exist") << false << "missing/sheet.txt";
-    QTest::newRow("read-only file") << false << "readonly.txt";
-    QTest::newRow("full device") << false << "/dev/full";
-    QTest::newRow("new, read-only file") << true << "readonly.txt";
-    QTest::newRow("new, full device") << true << "/dev/full";
+    QTest::addColumn<QString>("reason"); // the system's, after the path on the message's second line
+    QTest::newRow("folder that does not exist") << false << "missing/sheet.txt" << "No such file or directory";
+    QTest::newRow("read-only file") << false << "readonly.txt" << "The file is read-only.";
+    QTest::newRow("full device") << false << "/dev/full" << "No space left on device";
+    QTest::newRow("new, read-only file") << true << "readonly.txt" << "The file is read-only.";
+    QTest::newRow("new, full device") << true << "/dev/full" << "No space left on device";
 }
 
 void TestExchange::failedSaveKeepsOldFile()
 {
     QFETCH(bool, throughNew);
     QFETCH(QString, target);
+    QFETCH(QString, reason);
     const QString file = target.startsWith(u'/') ? target : path(target);
     const bool readOnly = target == QStringLiteral("readonly.txt");
     if (readOnly) {
@@ -261,7 +322,7 @@ void TestExchange::failedSaveKeepsOldFile()
 
     QCOMPARE(t->ui.messages.size(), throughNew ? 2 : 1);
     const ScriptedInteraction::Message &error = t->ui.messages.last();
-    QCOMPARE(error.text, QStringLiteral("ファイルエラー"));
+    QCOMPARE(error.text.split(u'\n'), (QStringList{QStringLiteral("ファイルエラー"), file + ": " + reason}));
     QCOMPARE(error.title, QStringLiteral("エディタ"));
     QCOMPARE(error.icon, MessageIcon::Warning);
     QCOMPARE(error.buttons, MessageButtons::Ok);
@@ -392,8 +453,12 @@ void TestExchange::openFiles()
 
     const bool failed = !loads && !cancelled;
     QCOMPARE(t->ui.messages.size(), failed ? 1 : 0);
-    if (failed)
-        QCOMPARE(t->ui.messages.first().text, QStringLiteral("ファイルエラー"));
+    if (failed) {
+        const QString reason = content.isNull() ? QStringLiteral("No such file or directory")
+                                                : QStringLiteral("The file does not hold a whole sheet.");
+        QCOMPARE(t->ui.messages.first().text,
+                 QStringLiteral("ファイルエラー\n") + path("sheet.txt") + QStringLiteral(": ") + reason);
+    }
     QCOMPARE(t->cells().cell(1, 1), loads ? QStringLiteral("a") : QStringLiteral("old"));
     QCOMPARE(form->Text1->text(), t->cells().cell(1, 1));
     QCOMPARE(t->cells().selection(), (sheet::CellRect{1, 1, 1, 1}));
