@@ -114,10 +114,31 @@ void StartupExit::applyOuterSizeReset()
 {
     if (!m_outerSizeReset)
         return;
+    // A window manager frames the window before it is first exposed; the frame's margins are known
+    // only then, and a client area put at 0,0 earlier would hide the title bar above the screen.
+    QWindow *window = m_form.windowHandle();
+    if (window && !window->isExposed()) {
+        window->installEventFilter(this);
+        return;
+    }
+    placeResetFrame(window ? window->frameMargins() : QMargins());
+}
+
+void StartupExit::placeResetFrame(const QMargins &frame)
+{
     m_outerSizeReset = false;
-    const QMargins frame = m_form.windowHandle() ? m_form.windowHandle()->frameMargins() : QMargins();
-    m_form.resize(twips::toPixels(ResetOuterWidthTwips) - frame.left() - frame.right(),
-                  twips::toPixels(ResetOuterHeightTwips) - frame.top() - frame.bottom());
+    const QRect outer(0, 0, twips::toPixels(ResetOuterWidthTwips), twips::toPixels(ResetOuterHeightTwips));
+    m_form.setGeometry(outer.marginsRemoved(frame));
+}
+
+bool StartupExit::eventFilter(QObject *watched, QEvent *event)
+{
+    QWindow *window = m_form.windowHandle();
+    if (watched == window && event->type() == QEvent::Expose && window->isExposed()) {
+        window->removeEventFilter(this);
+        placeResetFrame(window->frameMargins());
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void StartupExit::Form_Resize()

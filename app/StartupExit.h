@@ -2,6 +2,7 @@
 // The main window's start-up (Load), the minimized flag (Resize), the exit
 // (Exit menu and Unload) and the About box.
 
+#include <QMargins>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -22,8 +23,14 @@ public:
     void mnuVersion_Click();
     void Form5_Command1_Click();
 
-    // After the first display: gives a window reset by the minimized flag its outer size.
+    // After the first display: puts a window reset by the minimized flag at the top left with its
+    // outer size, once it is on the screen with the window manager's frame if there is one.
     void applyOuterSizeReset();
+    // The reset's place and size for a frame with these margins: the frame's outer edge at 0,0.
+    void placeResetFrame(const QMargins &frame);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void labelSheet();

@@ -28,6 +28,9 @@ private slots:
     void storedOptionsReachTheirControls();
     void windowPosition_data();
     void windowPosition();
+    void minimizedResetPutsTheFrameAtTopLeft();
+    void minimizedResetAllowsForTheFrame_data();
+    void minimizedResetAllowsForTheFrame();
     void layoutInPixels();
     void menuTree();
     void hiddenItemsShortcutsAreInert();
@@ -150,6 +153,34 @@ void TestStartup::windowPosition()
     TestProgram t(stored);
     t.start();
     QCOMPARE(t.form1().pos(), position);
+}
+
+void TestStartup::minimizedResetPutsTheFrameAtTopLeft()
+{
+    TestProgram t({{"TOP", "1500"}, {"LEFT", "3000"}, {"FormMin", "1"}});
+    t.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.form1()));
+    QCOMPARE(t.form1().frameGeometry(), QRect(0, 0, 626, 480)); // 9390 x 7200 twips
+}
+
+// A window manager's frame is known only once it has framed the window; the
+// client area then goes inside it, not at 0,0.
+void TestStartup::minimizedResetAllowsForTheFrame_data()
+{
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("client");
+    QTest::newRow("no frame") << QMargins() << QRect(0, 0, 626, 480);
+    QTest::newRow("border and title bar") << QMargins(1, 20, 1, 5) << QRect(1, 20, 624, 455);
+    QTest::newRow("uneven border") << QMargins(4, 30, 2, 8) << QRect(4, 30, 620, 442);
+}
+
+void TestStartup::minimizedResetAllowsForTheFrame()
+{
+    QFETCH(QMargins, frame);
+    TestProgram t({{"FormMin", "1"}});
+    t.start();
+    t.program().startupExit().placeResetFrame(frame);
+    QTEST(t.form1().geometry(), "client");
 }
 
 void TestStartup::layoutInPixels()
