@@ -3,6 +3,7 @@
 #include "platform/core/TextForms.h"
 #include "platform/Twips.h"
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,6 +19,17 @@ const QColor GridLineColour(0xC0, 0xC0, 0xC0);
 const QColor BeyondColour(0x80, 0x80, 0x80);
 constexpr int DefaultRowHeightTwips = 240;
 constexpr int DefaultHeaderColWidthTwips = 960;
+
+// MouseUp's button numbers: 1 left, 2 right, 4 middle; 0 for any other.
+int mouseUpButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
 } // namespace
 
 // Rows and columns of the model are the sheet's rows 1..401 and columns 1..101;
@@ -192,6 +204,10 @@ SheetGrid::SheetGrid(QWidget *parent) : QTableView(parent), m_model(new SheetMod
             [this](int section) { selectHeaderSection(Qt::Horizontal, section); });
     connect(verticalHeader(), &QHeaderView::sectionPressed, this,
             [this](int section) { selectHeaderSection(Qt::Vertical, section); });
+    // The labels and the corner are the sheet's too: a release over them is the sheet's MouseUp.
+    for (QWidget *label : {horizontalHeader()->viewport(), verticalHeader()->viewport(),
+                           static_cast<QWidget *>(findChild<QAbstractButton *>())})
+        label->installEventFilter(this);
     horizontalHeader()->setDefaultSectionSize(twips::toPixels(DefaultHeaderColWidthTwips));
     verticalHeader()->setDefaultSectionSize(twips::toPixels(DefaultRowHeightTwips));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -251,6 +267,9 @@ bool SheetGrid::cellAt(const QPoint &pos, int &row, int &col, bool clampToEdge) 
 
 void SheetGrid::userSelect(int row, int col, int rowSel, int colSel)
 {
+    // A click or key that changes nothing is no change: the Data and Unit fields keep the last reading.
+    if (row == m_cells.row() && col == m_cells.col() && rowSel == m_cells.rowSel() && colSel == m_cells.colSel())
+        return;
     m_cells.select(row, col, rowSel, colSel);
     emit SelChange();
 }
@@ -292,9 +311,7 @@ void SheetGrid::mouseMoveEvent(QMouseEvent *event)
         return;
     const QPoint pos = event->position().toPoint();
     int row = 0, col = 0;
-    if (!cellAt(pos, row, col, true))
-        return;
-    if (row != m_cells.rowSel() || col != m_cells.colSel())
+    if (cellAt(pos, row, col, true))
         userSelect(m_cells.row(), m_cells.col(), row, col);
 }
 
@@ -303,12 +320,8 @@ void SheetGrid::mouseReleaseEvent(QMouseEvent *event)
     const bool clicked = m_dragging && event->button() == Qt::LeftButton;
     if (event->button() == Qt::LeftButton)
         m_dragging = false;
-    switch (event->button()) {
-    case Qt::LeftButton: emit MouseUp(1); break;
-    case Qt::RightButton: emit MouseUp(2); break;
-    case Qt::MiddleButton: emit MouseUp(4); break;
-    default: break;
-    }
+    if (const int button = mouseUpButton(event->button()))
+        emit MouseUp(button);
     if (clicked && !m_suppressClick)
         emit Click();
     m_suppressClick = false;
@@ -319,8 +332,7 @@ void SheetGrid::mouseDoubleClickEvent(QMouseEvent *event)
     int row = 0, col = 0;
     if (event->button() != Qt::LeftButton || !cellAt(event->position().toPoint(), row, col, false))
         return;
-    if (row != m_cells.row() || col != m_cells.col() || m_cells.rowSel() != row || m_cells.colSel() != col)
-        userSelect(row, col, row, col); // a double click whose first press did not reach the sheet
+    userSelect(row, col, row, col); // a double click whose first press did not reach the sheet
     m_dragging = true;
     m_suppressClick = true; // the second release of a double click is no click of its own
     emit DblClick();
@@ -376,6 +388,20 @@ void SheetGrid::keyPressEvent(QKeyEvent *event)
         userSelect(m_cells.row(), m_cells.col(), row, col);
     else
         userSelect(row, col, row, col);
+}
+
+bool SheetGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched != viewport()) {
+        auto *release = static_cast<QMouseEvent *>(event);
+        if (const int button = mouseUpButton(release->button())) {
+            emit MouseUp(button);
+            // The corner button passes on what it does not use; the window must not see it twice.
+            if (release->button() != Qt::LeftButton)
+                return true;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void SheetGrid::focusInEvent(QFocusEvent *event)

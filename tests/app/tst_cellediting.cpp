@@ -3,6 +3,8 @@
 #include "forms/Form1.h"
 #include "sheet/SheetGrid.h"
 
+#include <QAbstractButton>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +22,8 @@ private slots:
     void extendingKeepsTheCurrentCell();
     void dragSelectsFromTheCellPressed();
     void doubleClickMovesFocusToDataField();
+    void selChangeOnlyOnAChange_data();
+    void selChangeOnlyOnAChange();
     void programMovesRaiseNothing();
     void typingOnTheSheetDoesNotMoveIt();
     void popupOnRightButtonOnly_data();
@@ -150,6 +154,48 @@ void TestCellEditing::doubleClickMovesFocusToDataField()
     QCOMPARE(clicks.count(), 1);
 }
 
+// A reading's value and unit stay in sight until the operator really moves.
+void TestCellEditing::selChangeOnlyOnAChange_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("changes");
+    for (const char *still : {"click the current cell", "double-click the current cell", "Up on row 1",
+                              "Left on column 1", "Home on column 1", "Ctrl+Home on row 1, column 1",
+                              "Page Up on row 1", "column label again"})
+        QTest::newRow(still) << still << 0;
+    QTest::newRow("Down moves") << "Down" << 1;
+    QTest::newRow("another cell") << "click another cell" << 1;
+}
+
+void TestCellEditing::selChangeOnlyOnAChange()
+{
+    QFETCH(QString, action);
+    Form1 &f = t->form1();
+    if (action == "column label again")
+        QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
+    f.Text1->setText(QStringLiteral("+1.250"));
+    f.Text2->setText(QStringLiteral("mV"));
+    QSignalSpy raised(grid, &SheetGrid::SelChange);
+    if (action.startsWith("click the"))
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(1, 1));
+    else if (action.startsWith("double-click"))
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(1, 1));
+    else if (action == "click another cell")
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(2, 1));
+    else if (action == "column label again")
+        QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
+    else {
+        const QKeySequence keys(action.section(' ', 0, 0) == "Page" ? QStringLiteral("PgUp")
+                                                                    : action.section(' ', 0, 0));
+        QTest::keyClick(grid, keys[0].key(), keys[0].keyboardModifiers());
+    }
+    QFETCH(int, changes);
+    QCOMPARE(raised.count(), changes);
+    QCOMPARE(f.Text2->text(), changes ? QString() : QStringLiteral("mV"));
+    if (!changes)
+        QCOMPARE(f.Text1->text(), QStringLiteral("+1.250"));
+}
+
 void TestCellEditing::programMovesRaiseNothing()
 {
     QSignalSpy changes(grid, &SheetGrid::SelChange);
@@ -178,8 +224,8 @@ void TestCellEditing::popupOnRightButtonOnly_data()
     QTest::addColumn<QString>("over");
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<bool>("popup");
-    for (const char *over : {"sheet", "background", "data field", "label"}) {
-        const bool ownsPopup = QByteArray(over) == "sheet" || QByteArray(over) == "background";
+    for (const char *over : {"sheet", "row label", "column label", "corner", "background", "data field", "label"}) {
+        const bool ownsPopup = QByteArray(over) != "data field" && QByteArray(over) != "label";
         QTest::addRow("%s, right", over) << over << Qt::RightButton << ownsPopup;
         QTest::addRow("%s, left", over) << over << Qt::LeftButton << false;
         QTest::addRow("%s, middle", over) << over << Qt::MiddleButton << false;
@@ -193,12 +239,19 @@ void TestCellEditing::popupOnRightButtonOnly()
     QFETCH(bool, popup);
     Form1 &f = t->form1();
     const sheet::CellRect before = t->cells().selection();
-    QWidget *target = over == "sheet" ? grid->viewport()
-                      : over == "background" ? f.centralWidget()
-                      : over == "data field" ? static_cast<QWidget *>(f.Text1)
-                                             : static_cast<QWidget *>(f.Label3);
+    const QMap<QString, QWidget *> targets = {{"sheet", grid->viewport()},
+                                              {"row label", grid->verticalHeader()->viewport()},
+                                              {"column label", grid->horizontalHeader()->viewport()},
+                                              {"corner", grid->findChild<QAbstractButton *>()},
+                                              {"background", f.centralWidget()},
+                                              {"data field", f.Text1},
+                                              {"label", f.Label3}};
+    QWidget *target = targets.value(over);
+    QVERIFY(target);
     const QPoint at = over == "sheet" ? cellCentre(3, 3) : over == "background" ? QPoint(150, 20) : QPoint(3, 3);
+    QSignalSpy shown(f.mnuEdit, &QMenu::aboutToShow);
     QTest::mouseClick(target, button, {}, at);
+    QCOMPARE(shown.count(), popup ? 1 : 0);
     QCOMPARE(f.mnuEdit->isVisible(), popup);
     if (button == Qt::RightButton)
         QCOMPARE(t->cells().selection(), before); // acts on the selection as it stands
@@ -219,6 +272,7 @@ void TestCellEditing::longCellSurvivesTheDataField()
     cells.setRow(2);
     cells.setCol(2);
     cells.setText(longText);
+    cells.setRow(1);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(2, 2));
     QCOMPARE(t->form1().Text1->text().size(), longText.size());
     QCOMPARE(cells.cell(2, 2), longText);
