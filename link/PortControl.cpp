@@ -79,7 +79,9 @@ void PortControl::btnSet_Click()
     // Both are checked before either is applied, so a refusal leaves the port as it was.
     if (!parsePortSettings(settings)) {
         showPortProblem(m_context, &dialog,
-                        QStringLiteral("\"%1\" is not a port settings text such as 9600,n,8,1.").arg(settings));
+                        QStringLiteral("\"%1\" is not a port settings text such as 9600,n,8,1: speed, parity n, e, o, "
+                                       "m or s, data bits 5 to 8, stop bits 1 or 2.")
+                            .arg(settings));
         return;
     }
     if (!devicePathForPort(port)) {

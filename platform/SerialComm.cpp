@@ -77,8 +77,7 @@ void SerialComm::setPortOpen(bool open)
     static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::EvenParity,
                                                    QSerialPort::OddParity, QSerialPort::MarkParity,
                                                    QSerialPort::SpaceParity};
-    static const QSerialPort::StopBits stops[] = {QSerialPort::OneStop, QSerialPort::OneAndHalfStop,
-                                                  QSerialPort::TwoStop};
+    static const QSerialPort::StopBits stops[] = {QSerialPort::OneStop, QSerialPort::TwoStop};
     const bool configured = m_port->setBaudRate(line.baudRate)
                             && m_port->setParity(parities[int(line.parity)])
                             && m_port->setDataBits(QSerialPort::DataBits(line.dataBits))

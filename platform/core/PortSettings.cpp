@@ -35,8 +35,6 @@ std::optional<PortSettings> parsePortSettings(const QString &text)
     const QString stop = parts[3].trimmed();
     if (stop == QLatin1String("1"))
         settings.stopBits = PortSettings::StopBits::One;
-    else if (stop == QLatin1String("1.5"))
-        settings.stopBits = PortSettings::StopBits::OneAndHalf;
     else if (stop == QLatin1String("2"))
         settings.stopBits = PortSettings::StopBits::Two;
     else

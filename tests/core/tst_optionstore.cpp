@@ -149,7 +149,7 @@ void TestOptionStore::portSettings_data()
     QTest::addColumn<bool>("valid");
     QTest::newRow("default") << "9600,n,8,1" << true;
     QTest::newRow("list entry") << "19200,n,8,2" << true;
-    QTest::newRow("upper case, blanks") << " 4800 , E , 7 , 1.5 " << true;
+    QTest::newRow("upper case, blanks") << " 4800 , E , 7 , 2 " << true;
     QTest::newRow("mark") << "9600,m,8,1" << true;
     QTest::newRow("space") << "9600,s,8,1" << true;
     QTest::newRow("zero speed") << "0,n,8,1" << false;
@@ -157,6 +157,8 @@ void TestOptionStore::portSettings_data()
     QTest::newRow("4 data bits") << "9600,n,4,1" << false;
     QTest::newRow("9 data bits") << "9600,n,9,1" << false;
     QTest::newRow("3 stop bits") << "9600,n,8,3" << false;
+    // Linux ports have no 1.5 stop bits; the serial library would quietly send 1.
+    QTest::newRow("1.5 stop bits") << "9600,n,8,1.5" << false;
     QTest::newRow("missing part") << "9600,n,8" << false;
     QTest::newRow("empty") << "" << false;
 }

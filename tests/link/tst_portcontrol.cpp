@@ -78,6 +78,7 @@ void TestPortControl::okRefusesWhatThePortCannotUse_data()
     QTest::newRow("parity letter") << "9600,x,8,1" << "2" << "9600,x,8,1";
     QTest::newRow("data bits") << "9600,n,9,1" << "2" << "9600,n,9,1";
     QTest::newRow("stop bits") << "9600,n,8,3" << "2" << "9600,n,8,3";
+    QTest::newRow("1.5 stop bits") << "9600,n,8,1.5" << "2" << "stop bits 1 or 2";
     QTest::newRow("speed") << "fast,n,8,1" << "2" << "fast,n,8,1";
     QTest::newRow("empty settings") << "" << "2" << "such as 9600,n,8,1";
     QTest::newRow("port name of another system") << "9600,n,8,1" << "COM3" << "COM3";
