@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSerialPortInfo>
@@ -122,6 +123,14 @@ Form3::Form3(QWidget *parent)
     Option1->setChecked(true);
     setTabOrder(Option1, Option2);
     setTabOrder(Option2, Command1);
+}
+
+// The dialog has no cancel: Escape does nothing, while the close box still hides it.
+void Form3::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel))
+        return;
+    QDialog::keyPressEvent(event);
 }
 
 Form4::Form4(QWidget *parent) : FixedDialog(parent, TitleOnly, QStringLiteral("Line Feed"), 3225, 2385, true)

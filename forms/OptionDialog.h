@@ -39,6 +39,9 @@ public:
     QRadioButton *Option1; // "period"
     QRadioButton *Option2; // "comma"
     QPushButton *Command1;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // Line Feed: the count of cells in a block and the direction.

@@ -20,6 +20,7 @@ private slots:
     void lineFeedOkRefusesACountThatIsNoNumber();
     void decimalPointOkStores();
     void decimalPointCloseBoxKeepsTheChoice();
+    void decimalPointEscapeDoesNothing();
 };
 
 void TestLinkDialogs::countRuleAtEveryKeystroke()
@@ -119,6 +120,21 @@ void TestLinkDialogs::decimalPointCloseBoxKeepsTheChoice()
     QCOMPARE(&t.form3(), &dialog);
     QVERIFY(dialog.Option2->isChecked());
     QVERIFY(!dialog.Option1->isChecked());
+}
+
+// The dialog has no cancel: Escape neither closes it nor undoes the choice.
+void TestLinkDialogs::decimalPointEscapeDoesNothing()
+{
+    TestProgram t;
+    t.start();
+    t.form1().mnuDp->trigger();
+    Form3 &dialog = t.form3();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.Option2->click();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.Option2->isChecked());
+    QVERIFY(t.storedSettings().isEmpty());
 }
 
 QTEST_MAIN(TestLinkDialogs)
