@@ -45,8 +45,16 @@ void NewOpen::saveThenEmpty()
 
 void NewOpen::emptySheet(BulkCommand &bulk)
 {
-    exchange::emptyDataArea(bulk.cells());
-    showCurrentCell(m_form);
+    sheet::SheetCells &cells = bulk.cells();
+    exchange::emptyDataArea(cells);
+    // Both fields end empty. The Data field writes itself into the current cell, so it is emptied
+    // on the last cell the walk emptied: a guard cell the cursor goes back to keeps its text.
+    {
+        const exchange::CursorReturn back(cells);
+        cells.setRow(sheet::LastDataRow);
+        cells.setCol(sheet::LastDataCol);
+        m_form.Text1->setText(QString());
+    }
     m_form.Text2->setText(QString());
 }
 

@@ -62,6 +62,8 @@ private slots:
     void newThenOpenRoundTrip();
     void newAnswers_data();
     void newAnswers();
+    void newEmptiesTheDataFieldOnAGuardCell_data();
+    void newEmptiesTheDataFieldOnAGuardCell();
     void openFiles_data();
     void openFiles();
 
@@ -419,6 +421,30 @@ void TestExchange::newAnswers()
     QCOMPARE(form->Text2->text(), emptied ? QString() : QStringLiteral("V"));
     QCOMPARE(t->cells().selection(), (sheet::CellRect{400, 100, 400, 100}));
     QCOMPARE(t->ui.busyChanges, (emptied ? QList<bool>{true, false} : QList<bool>{}));
+}
+
+void TestExchange::newEmptiesTheDataFieldOnAGuardCell_data()
+{
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::newRow("no") << MessageAnswer::No;
+    QTest::newRow("yes") << MessageAnswer::Yes;
+}
+
+void TestExchange::newEmptiesTheDataFieldOnAGuardCell()
+{
+    QFETCH(MessageAnswer, answer);
+    fill({{1, 1, "1.5"}, {401, 3, "guard"}});
+    setCursor(401, 3);
+    form->Text1->setText(QStringLiteral("guard"));
+    t->ui.messageAnswers.push_back(answer);
+    t->ui.fileAnswers.push_back(path("sheet.txt"));
+
+    form->mnuNwe->trigger();
+
+    QVERIFY(dataCells().isEmpty());
+    QCOMPARE(form->Text1->text(), QString());
+    QCOMPARE(t->cells().cell(401, 3), QStringLiteral("guard"));
+    QCOMPARE(t->cells().selection(), (sheet::CellRect{401, 3, 401, 3}));
 }
 
 void TestExchange::openFiles_data()
