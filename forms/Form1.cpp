@@ -55,6 +55,8 @@ Form1::Form1(QWidget *parent)
     client->setAutoFillBackground(true);
     QPalette grey = client->palette();
     grey.setColor(QPalette::Window, WindowGrey);
+    // Whatever the desktop's palette, labels on the fixed grey stay dark.
+    grey.setColor(QPalette::WindowText, Qt::black);
     client->setPalette(grey);
     client->installEventFilter(this);
     setCentralWidget(client);

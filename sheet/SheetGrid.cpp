@@ -5,12 +5,16 @@
 
 #include <QAbstractButton>
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <utility>
 
 using sheet::CellRect;
 
@@ -121,6 +125,23 @@ private:
 };
 
 namespace {
+// The style sheet fixed the sheet's palette when it was applied, so a new
+// desktop palette never reaches it by itself.
+class PaletteFollower : public QObject {
+public:
+    explicit PaletteFollower(QWidget *sheet) : QObject(sheet), m_sheet(sheet) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+            m_sheet->setPalette(QGuiApplication::palette());
+        return false;
+    }
+
+private:
+    QWidget *m_sheet;
+};
+
 // Paints a cell as the sheet shows it: texts that read as numbers to the right,
 // others to the left, clipped rather than shortened with an ellipsis, and the
 // current cell framed.
@@ -182,9 +203,8 @@ SheetGrid::SheetGrid(QWidget *parent) : QTableView(parent), m_model(new SheetMod
     setAutoScroll(false);
     setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(GridLineColour.name()));
 
-    const QPalette pal = palette();
-    m_model->setColours(pal.brush(QPalette::Base), pal.brush(QPalette::Highlight),
-                        pal.brush(QPalette::HighlightedText));
+    takeColours();
+    qApp->installEventFilter(new PaletteFollower(this));
     viewport()->setAutoFillBackground(true);
     QPalette viewportPalette = viewport()->palette();
     viewportPalette.setColor(QPalette::Base, BeyondColour);
@@ -213,6 +233,27 @@ SheetGrid::SheetGrid(QWidget *parent) : QTableView(parent), m_model(new SheetMod
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setColWidth(0, DefaultHeaderColWidthTwips);
     setRowHeight(0, DefaultRowHeightTwips);
+
+    // A drag held past the edge goes on scrolling, a row or column a tick.
+    m_edgeScroll = new QTimer(this);
+    m_edgeScroll->setInterval(50);
+    connect(m_edgeScroll, &QTimer::timeout, this, &SheetGrid::scrollPastEdge);
+}
+
+void SheetGrid::takeColours()
+{
+    const QPalette pal = palette();
+    m_model->setColours(pal.brush(QPalette::Base), pal.brush(QPalette::Highlight),
+                        pal.brush(QPalette::HighlightedText));
+}
+
+void SheetGrid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        takeColours();
+        viewport()->update();
+    }
 }
 
 SheetGrid::~SheetGrid()
@@ -284,14 +325,22 @@ void SheetGrid::scrollToCurrentSoon()
         this,
         [this] {
             m_scrollPending = false;
-            if (m_cells.rowSel() > 0 && m_cells.colSel() > 0)
-                scrollTo(m_model->index(m_cells.rowSel() - 1, m_cells.colSel() - 1));
+            if (m_held) {
+                m_scrollHeldBack = true;
+                return;
+            }
+            const bool current = std::exchange(m_followCurrent, false);
+            const int row = current ? m_cells.row() : m_cells.rowSel();
+            const int col = current ? m_cells.col() : m_cells.colSel();
+            if (row > 0 && col > 0)
+                scrollTo(m_model->index(row - 1, col - 1));
         },
         Qt::QueuedConnection);
 }
 
 void SheetGrid::mousePressEvent(QMouseEvent *event)
 {
+    m_held = true;
     setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton)
         return;
@@ -310,6 +359,11 @@ void SheetGrid::mouseMoveEvent(QMouseEvent *event)
     if (!m_dragging || !(event->buttons() & Qt::LeftButton))
         return;
     const QPoint pos = event->position().toPoint();
+    m_dragPos = pos;
+    if (viewport()->rect().contains(pos))
+        m_edgeScroll->stop();
+    else if (!m_edgeScroll->isActive())
+        m_edgeScroll->start();
     int row = 0, col = 0;
     if (cellAt(pos, row, col, true))
         userSelect(m_cells.row(), m_cells.col(), row, col);
@@ -318,8 +372,15 @@ void SheetGrid::mouseMoveEvent(QMouseEvent *event)
 void SheetGrid::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool clicked = m_dragging && event->button() == Qt::LeftButton;
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         m_dragging = false;
+        m_edgeScroll->stop();
+    }
+    if (event->buttons() == Qt::NoButton) {
+        m_held = false;
+        if (std::exchange(m_scrollHeldBack, false))
+            scrollToCurrentSoon();
+    }
     if (const int button = mouseUpButton(event->button()))
         emit MouseUp(button);
     if (clicked && !m_suppressClick)
@@ -338,9 +399,31 @@ void SheetGrid::mouseDoubleClickEvent(QMouseEvent *event)
     emit DblClick();
 }
 
+void SheetGrid::scrollPastEdge()
+{
+    if (!m_dragging) {
+        m_edgeScroll->stop();
+        return;
+    }
+    const QRect inside = viewport()->rect();
+    const auto step = [](QScrollBar *bar, int pos, int low, int high) {
+        if (pos < low)
+            bar->setValue(bar->value() - 1);
+        else if (pos > high)
+            bar->setValue(bar->value() + 1);
+    };
+    step(horizontalScrollBar(), m_dragPos.x(), inside.left(), inside.right());
+    step(verticalScrollBar(), m_dragPos.y(), inside.top(), inside.bottom());
+    int row = 0, col = 0;
+    if (cellAt(m_dragPos, row, col, true) && (row != m_cells.rowSel() || col != m_cells.colSel()))
+        userSelect(m_cells.row(), m_cells.col(), row, col);
+}
+
 void SheetGrid::selectHeaderSection(Qt::Orientation orientation, int section)
 {
     setFocus(Qt::MouseFocusReason);
+    // The whole column or row is selected from the current cell, which stays in view.
+    m_followCurrent = true;
     if (orientation == Qt::Horizontal)
         userSelect(1, section + 1, sheet::LastDataRow, section + 1);
     else

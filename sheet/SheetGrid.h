@@ -10,6 +10,8 @@
 
 #include <QTableView>
 
+class QTimer;
+
 class SheetModel;
 
 class SheetGrid : public QTableView {
@@ -43,6 +45,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -51,10 +54,19 @@ private:
     void selectHeaderSection(Qt::Orientation orientation, int section);
     void selectAll() override;
     void scrollToCurrentSoon();
+    void scrollPastEdge();
+    void takeColours();
 
     sheet::SheetCells m_cells;
     SheetModel *m_model;
     bool m_dragging = false;
     bool m_suppressClick = false;
     bool m_scrollPending = false;
+    // While a button is held on the sheet the view stays where the pointer aims;
+    // it catches up on the release.
+    bool m_held = false;
+    bool m_scrollHeldBack = false;
+    bool m_followCurrent = false; // the next scroll shows the current cell, not the selection's far corner
+    QTimer *m_edgeScroll;
+    QPoint m_dragPos;
 };

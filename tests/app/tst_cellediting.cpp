@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -31,6 +32,11 @@ private slots:
     void clearNumbers();
     void longCellSurvivesTheDataField();
     void dataFieldWritesIntoGuardCell();
+    void viewHoldsStillWhileHeld();
+    void labelClickKeepsCurrentCellInView_data();
+    void labelClickKeepsCurrentCellInView();
+    void dragPastTheEdgeScrolls();
+    void paletteChangeReachesCells();
 
 private:
     QPoint cellCentre(int row, int col) const;
@@ -285,6 +291,82 @@ void TestCellEditing::dataFieldWritesIntoGuardCell()
     cells.setCol(sheet::GuardCol);
     t->form1().Text1->setText(QStringLiteral("x"));
     QCOMPARE(cells.cell(sheet::GuardRow, sheet::GuardCol), QStringLiteral("x"));
+}
+
+void TestCellEditing::viewHoldsStillWhileHeld()
+{
+    const QPoint aimed = cellCentre(3, 2);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, aimed);
+    // Readings move the cursor far down while the button is held.
+    t->cells().select(300, 2, 300, 2);
+    QTest::qWait(20);
+    QCOMPARE(grid->verticalScrollBar()->value(), 0);
+    QCOMPARE(grid->rowAt(aimed.y()), 2);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, aimed);
+    // Released, the view follows again.
+    t->cells().select(301, 2, 301, 2);
+    QTRY_VERIFY(grid->verticalScrollBar()->value() > 250);
+}
+
+void TestCellEditing::labelClickKeepsCurrentCellInView_data()
+{
+    QTest::addColumn<Qt::Orientation>("label");
+    QTest::newRow("column label") << Qt::Horizontal;
+    QTest::newRow("row label") << Qt::Vertical;
+}
+
+void TestCellEditing::labelClickKeepsCurrentCellInView()
+{
+    QFETCH(Qt::Orientation, label);
+    QHeaderView *header = label == Qt::Horizontal ? grid->horizontalHeader() : grid->verticalHeader();
+    const int section = 2;
+    const QPoint at = label == Qt::Horizontal ? QPoint(header->sectionViewportPosition(section) + 5, 5)
+                                              : QPoint(5, header->sectionViewportPosition(section) + 5);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(20);
+    const sheet::SheetCells &cells = t->cells();
+    QCOMPARE(label == Qt::Horizontal ? cells.col() : cells.row(), section + 1);
+    // The whole column (row) is selected; the view shows its first cell, the current one.
+    QCOMPARE(label == Qt::Horizontal ? cells.rowSel() : cells.colSel(),
+             label == Qt::Horizontal ? sheet::LastDataRow : sheet::LastDataCol);
+    const QRect current = grid->visualRect(grid->model()->index(cells.row() - 1, cells.col() - 1));
+    QVERIFY(grid->viewport()->rect().contains(current.center()));
+}
+
+void TestCellEditing::dragPastTheEdgeScrolls()
+{
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cellCentre(2, 2));
+    const QPoint below(cellCentre(2, 2).x(), grid->viewport()->height() + 20);
+    QMouseEvent move(QEvent::MouseMove, below, grid->viewport()->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    QTRY_VERIFY(grid->verticalScrollBar()->value() >= 3);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, below);
+    QTest::qWait(20);
+    const int stopped = grid->verticalScrollBar()->value();
+    const sheet::SheetCells &cells = t->cells();
+    QCOMPARE(cells.row(), 2);
+    QVERIFY(cells.rowSel() > grid->rowAt(0) + 1); // the selection grew with the scrolling
+    QTest::qWait(150);
+    QCOMPARE(grid->verticalScrollBar()->value(), stopped);
+}
+
+void TestCellEditing::paletteChangeReachesCells()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
+    QApplication::setPalette(dark);
+    t->cells().setRow(5);
+    const QModelIndex cell = grid->model()->index(0, 0);
+    QCOMPARE(cell.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0x20, 0x20, 0x20));
+    QCOMPARE(grid->palette().color(QPalette::Text), QColor(0xe0, 0xe0, 0xe0)); // what the cells are written in
+    // The labels on the main window's fixed grey stay dark.
+    QCOMPARE(t->form1().Label1->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QCOMPARE(t->form1().Label1->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+    QApplication::setPalette(QPalette());
 }
 
 QTEST_MAIN(TestCellEditing)
