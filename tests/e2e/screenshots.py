@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Takes the user guide's screenshots in a private X server: the main window
-with readings from the simulated instrument, and the three option dialogs."""
+with readings from the simulated instrument, the three option dialogs, and the
+trend window."""
 
 import argparse
 import os
@@ -9,6 +10,7 @@ import sys
 from xsession import COMMUNICATION_OK, DECIMAL_OK, LINE_FEED_OK, START_BUTTON, run_session
 
 READINGS = 12
+TREND_READINGS = 200
 
 
 def shoot(out_folder):
@@ -39,6 +41,23 @@ def shoot(out_folder):
     return work
 
 
+def shoot_trend(out_folder):
+    """The trend window beside the main window after a few seconds of readings, some of them malformed."""
+    def work(session):
+        instrument = session.start_instrument("--count", TREND_READINGS, "--rate", 40, "--malformed-every", 37,
+                                              "--unit", "V")
+        session.store_port(instrument.device)
+        main = session.start_program()
+        session.click(main, session.client_point(main, START_BUTTON))
+        instrument.wait_sent(TREND_READINGS)
+        session.keys(main, "ctrl+g")
+        trend = session.window("Trend")
+        session.settled_screenshot(trend, os.path.join(out_folder, "trend.png"))
+        session.exit_through_menu(main)
+
+    return work
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--talm", required=True)
@@ -46,7 +65,9 @@ def main():
     parser.add_argument("--out", required=True, help="folder for the PNG files")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    return run_session(args.talm, args.instrument, shoot(os.path.abspath(args.out)))
+    out = os.path.abspath(args.out)
+    return run_session(args.talm, args.instrument, shoot(out)) or run_session(args.talm, args.instrument,
+                                                                               shoot_trend(out))
 
 
 if __name__ == "__main__":
