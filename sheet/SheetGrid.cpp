@@ -498,4 +498,8 @@ void SheetGrid::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
+    // A box that opens while the button is held takes the release: the view must not stay held.
+    m_edgeScroll->stop();
+    if (std::exchange(m_held, false) && std::exchange(m_scrollHeldBack, false))
+        scrollToCurrentSoon();
 }

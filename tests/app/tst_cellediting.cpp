@@ -306,6 +306,14 @@ void TestCellEditing::viewHoldsStillWhileHeld()
     // Released, the view follows again.
     t->cells().select(301, 2, 301, 2);
     QTRY_VERIFY(grid->verticalScrollBar()->value() > 250);
+
+    // A box that takes the focus while the button is held ends the hold.
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cellCentre(290, 2));
+    t->cells().select(5, 2, 5, 2);
+    QTest::qWait(20);
+    QVERIFY(grid->verticalScrollBar()->value() > 250);
+    t->form1().Text3->setFocus();
+    QTRY_COMPARE(grid->verticalScrollBar()->value(), 4);
 }
 
 void TestCellEditing::labelClickKeepsCurrentCellInView_data()
