@@ -10,17 +10,31 @@
 #include <QPalette>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 bool measureTrendDrawing(int runs)
 {
     constexpr int Points = 40000;
-    trend::Trend run;
-    // Readings 45 a second, a slow swing with noise and an ERR now and then.
+    // Readings 45 a second, a slow swing with noise and an ERR now and then, as entered.
+    std::vector<std::pair<QString, QString>> readings;
     for (int i = 0; i < Points; ++i) {
         const double value = 10 * std::sin(i / 700.0) + (i * 7919 % 100) / 100.0;
         const bool err = i % 997 == 0;
-        run.add(1'800'000'000'000 + qint64(i) * 22, err ? QStringLiteral("ERR") : QString::number(value, 'f', 3),
-                err ? QString() : QStringLiteral("V     "));
+        readings.emplace_back(err ? QStringLiteral("ERR") : QString::number(value, 'f', 3),
+                              err ? QString() : QStringLiteral("V     "));
+    }
+    // Taking the readings in must stay far below the time reception spends on each.
+    Figure taken(QStringLiteral("Trend, 40,000 readings taken in"), QStringLiteral("ms"));
+    trend::Trend run;
+    for (int i = 0; i < runs; ++i) {
+        trend::Trend fresh;
+        QElapsedTimer clock;
+        clock.start();
+        for (int r = 0; r < Points; ++r)
+            fresh.add(1'800'000'000'000 + qint64(r) * 22, readings[r].first, readings[r].second);
+        taken.add(double(clock.nsecsElapsed()) / 1e6);
+        run = std::move(fresh);
     }
     const trend::Series &series = *run.current();
     const auto [from, to] = trendSpan(series, 0);
@@ -46,6 +60,7 @@ bool measureTrendDrawing(int runs)
             reduced.add(reduceMs);
         }
     }
+    taken.report();
     const bool met = drawn.report(QStringLiteral("<= 10 ms"), drawn.median() <= 10);
     reduced.report();
     return met;

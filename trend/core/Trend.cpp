@@ -13,7 +13,8 @@ bool Series::hasValue() const
 
 bool Trend::add(qint64 ms, const QString &value, const QString &unit)
 {
-    const QString shownUnit = unit.trimmed();
+    // Compared without a copy: this runs for every record at the full reception rate.
+    const QStringView shownUnit = QStringView(unit).trimmed();
     // A record that was no reading has no unit: it is a gap in the series it falls into.
     const bool reading = !unit.isEmpty();
     const bool startsSeries =
@@ -21,7 +22,7 @@ bool Trend::add(qint64 ms, const QString &value, const QString &unit)
     if (startsSeries)
         m_series.push_back(Series{QString(), false, {}, {}});
     if (reading && !m_series.back().unitKnown) {
-        m_series.back().unit = shownUnit;
+        m_series.back().unit = shownUnit.toString();
         m_series.back().unitKnown = true;
     }
     Series &series = m_series.back();
@@ -29,7 +30,8 @@ bool Trend::add(qint64 ms, const QString &value, const QString &unit)
     series.times.push_back(at);
     series.values.push_back(textforms::parseReading(value).value_or(Gap));
     m_lastValue = value;
-    m_lastUnit = shownUnit;
+    if (m_lastUnit != shownUnit)
+        m_lastUnit = shownUnit.toString();
     m_lastMs = at;
     ++m_count;
     // The first series has nothing before it to differ from.
