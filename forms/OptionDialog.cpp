@@ -4,16 +4,18 @@
 #include "platform/Twips.h"
 #include "platform/WrappingControls.h"
 
-#include <QButtonGroup>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSerialPortInfo>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace {
+constexpr int ReconnectRowTwips = 480;
 constexpr Qt::WindowFlags TitleOnly = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 
 void setupWindow(QDialog *dialog, const QString &caption, int width, int height, bool sizable)
@@ -56,31 +58,59 @@ QComboBox *comboBox(const QStringList &items, QWidget *parent, int left, int top
     auto *result = new QComboBox(parent);
     result->setEditable(true);
     result->setInsertPolicy(QComboBox::NoInsert);
+    // What is typed stays as typed until an entry is chosen.
+    result->setCompleter(nullptr);
     result->addItems(items);
     twips::place(result, left, top, width, height);
     return result;
 }
 
-// Port numbers 1 to 15, then the serial devices of this machine that those numbers do not name.
-QStringList portChoices()
-{
-    QStringList choices;
-    for (int number = 1; number <= 15; ++number)
-        choices << QString::number(number);
-    QStringList devices;
-    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts())
-        devices << port.systemLocation();
-    const QDir byId(QStringLiteral("/dev/serial/by-id"));
-    for (const QString &name : byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
-        devices << byId.filePath(name);
-    for (const QString &device : devices) {
-        bool numbered = false;
-        const int index = device.startsWith(QLatin1String("/dev/ttyS")) ? device.mid(9).toInt(&numbered) : -1;
-        if (!(numbered && index >= 0 && index < 15) && !choices.contains(device))
-            choices << device;
+// A list entry with details draws them on a second, dimmer line.
+class PortChoiceDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QString details = index.data(Form2::DetailsRole).toString();
+        if (!details.isEmpty()) {
+            size.setHeight(size.height() + option.fontMetrics.height());
+            size.setWidth(std::max(size.width(), option.fontMetrics.horizontalAdvance(details) + 2 * Indent));
+        }
+        return size;
     }
-    return choices;
-}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString details = index.data(Form2::DetailsRole).toString();
+        if (details.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        const QWidget *widget = item.widget;
+        (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        const bool selected = item.state & QStyle::State_Selected;
+        const int line = item.fontMetrics.height();
+        const QRect first(item.rect.left() + Indent / 2, item.rect.top() + 1, item.rect.width() - Indent, line);
+        const QRect second = first.translated(0, line).adjusted(Indent, 0, 0, 0);
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(first, Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+        painter->drawText(second, Qt::AlignLeft | Qt::AlignVCenter,
+                          item.fontMetrics.elidedText(details, Qt::ElideRight, second.width()));
+        painter->restore();
+    }
+
+private:
+    static constexpr int Indent = 8;
+};
 } // namespace
 
 FixedDialog::FixedDialog(QWidget *parent, Qt::WindowFlags flags, const QString &caption, int clientWidthTwips,
@@ -101,13 +131,38 @@ Form2::Form2(QWidget *parent)
     Label1 = label(QStringLiteral("Communication Conditions"), this, 120, 240, 1215, 375);
     cmbBorate = comboBox({QStringLiteral("9600,n,8,2"), QStringLiteral("19200,n,8,2")}, this, 1440, 240, 1572, 300);
     Label2 = label(QStringLiteral("Com Port"), this, 120, 840, 975, 255);
-    cmbCom = comboBox(portChoices(), this, 1440, 840, 1572, 300);
-    // The box is narrow; its list opens wide enough for /dev/serial/by-id/ names.
-    cmbCom->view()->setMinimumWidth(cmbCom->view()->sizeHintForColumn(0) + 24);
+    cmbCom = comboBox({}, this, 1440, 840, 1572, 300);
+    cmbCom->setItemDelegate(new PortChoiceDelegate(cmbCom));
+    QList<PortChoice> numbers;
+    for (int number = 1; number <= 15; ++number)
+        numbers.append({QString::number(number), {}});
+    setPortChoices(numbers);
     btnSet = button(QStringLiteral("OK"), this, 1080, 1440, 972, 372);
     btnSet->setDefault(true);
+    // Beside the layout's controls, under them: the dialog grows by its height.
+    chkReconnect = new WrappingCheckBox(QStringLiteral("Reopen the port when the device returns"), this);
+    twips::place(chkReconnect, 120, 1950, 2925, 420);
+    chkReconnect->setChecked(true);
+    setFixedHeight(twips::toPixels(1995 + ReconnectRowTwips));
     setTabOrder(cmbBorate, btnSet);
     setTabOrder(btnSet, cmbCom);
+    setTabOrder(cmbCom, chkReconnect);
+}
+
+void Form2::setPortChoices(const QList<PortChoice> &choices)
+{
+    const QString typed = cmbCom->currentText();
+    cmbCom->clear();
+    for (const PortChoice &choice : choices) {
+        cmbCom->addItem(choice.text);
+        if (!choice.details.isEmpty()) {
+            cmbCom->setItemData(cmbCom->count() - 1, choice.details, DetailsRole);
+            cmbCom->setItemData(cmbCom->count() - 1, choice.details, Qt::ToolTipRole);
+        }
+    }
+    cmbCom->setCurrentText(typed);
+    // The box is narrow; its list opens wide enough for the device names and details.
+    cmbCom->view()->setMinimumWidth(cmbCom->view()->sizeHintForColumn(0) + 24);
 }
 
 Form3::Form3(QWidget *parent)

@@ -2,8 +2,11 @@
 // The option dialogs and the About box: fixed layouts in twips. Their handlers
 // live with the features they serve.
 
+#include "platform/core/PortName.h"
+
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +32,12 @@ public:
     QLabel *Label2;
     QComboBox *cmbCom;
     QPushButton *btnSet;
+    QCheckBox *chkReconnect; // "Reopen the port when the device returns"
+
+    // Replaces the Com Port list; the text in the box stays as it is.
+    void setPortChoices(const QList<PortChoice> &choices);
+    // The role of a list entry's details, drawn under it.
+    static constexpr int DetailsRole = Qt::UserRole + 1;
 };
 
 // decimal point: period or comma. Its close box hides it.

@@ -1,9 +1,12 @@
 #pragma once
 // The start button that opens and closes the port, and the Communication
 // dialog that sets the port's settings text and port while it is closed.
+// A port lost while open is reopened when its device comes back, if the
+// dialog's check box says so.
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 struct Context;
 class CommError;
@@ -19,16 +22,21 @@ public:
     void mnuCntrol_Click();
     void Form2_Load(Form2 &dialog);
     void btnSet_Click();
+    void Comm1_OnComm();
 
     static const QString StartCaption;
     static const QString CommunicatingCaption;
 
-    // The open port failed and closed itself: tell the operator and offer to start again.
-    static void reportPortFailure(Context &context, const CommError &failure);
+    // How often the path of a lost port is looked at.
+    static constexpr int WatchIntervalMs = 250;
+    bool waitingForDevice() const { return m_watch.isActive(); }
 
 private:
-    static void showPortProblem(Context &context, QWidget *parent, const QString &text);
+    void reportPortFailure(const CommError &failure);
+    void lookForDevice();
+    void showPortProblem(QWidget *parent, const QString &text);
 
     Context &m_context;
     Form1 &m_form;
+    QTimer m_watch;
 };

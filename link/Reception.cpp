@@ -5,7 +5,6 @@
 #include "forms/Forms.h"
 #include "forms/OptionDialog.h"
 #include "link/LineFeed.h"
-#include "link/PortControl.h"
 #include "link/core/ReadingRecord.h"
 #include "options/core/OptionStore.h"
 #include "platform/core/TextForms.h"
@@ -14,10 +13,22 @@
 #include "sheet/SheetGrid.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QRadioButton>
+
+namespace {
+// Time spent taking records at one receive event; what is left waits for the
+// next turn of the event loop, so a click or the start button is never kept waiting.
+constexpr qint64 TakingBudgetNs = 4'000'000;
+
+bool inGuard(const QPoint &cell)
+{
+    return cell.x() == sheet::GuardCol || cell.y() == sheet::GuardRow;
+}
+} // namespace
 
 Reception::Reception(Context &context) : m_context(context), m_form(context.forms.form1())
 {
@@ -36,10 +47,7 @@ void Reception::Comm1_OnComm()
     SerialComm &comm = *m_form.Comm1;
     switch (comm.commEvent()) {
     case SerialComm::comEvReceive: takeRecords(); break;
-    case SerialComm::comEvPortFailed:
-        startNewStream();
-        PortControl::reportPortFailure(m_context, *comm.failure());
-        break;
+    case SerialComm::comEvPortFailed: startNewStream(); break;
     default: break;
     }
 }
@@ -47,20 +55,34 @@ void Reception::Comm1_OnComm()
 void Reception::takeRecords()
 {
     SerialComm &comm = *m_form.Comm1;
-    bool sheetFull = false;
-    while (!sheetFull && comm.inBufferCount() >= m_stream.missing()) {
+    sheet::SheetCells &cells = m_form.MSFlexGrid1->cells();
+    QElapsedTimer taking;
+    taking.start();
+    while (comm.inBufferCount() >= m_stream.missing() && taking.nsecsElapsed() < TakingBudgetNs) {
+        const QPoint from(cells.col(), cells.row());
+        // The cursor has left the cell the last warning was about, so the next arrival is news.
+        if (m_warnedAt && from != *m_warnedAt && !inGuard(from))
+            m_warnedAt.reset();
         comm.setInputLen(m_stream.missing());
-        sheetFull = !enterRecord(m_stream.complete(comm.input()));
+        const link::Advance advance = enterRecord(m_stream.complete(comm.input()));
+        if (advance == link::Advance::Moved) {
+            m_warnedAt.reset();
+            continue;
+        }
+        const bool news = !m_warnedAt;
+        m_warnedAt = QPoint(cells.col(), cells.row());
+        if (news) {
+            // Never waited on here: readings keep coming in while the box is up.
+            m_context.ui.postMessage(&m_form, QStringLiteral("シートがいっぱいです。"), QStringLiteral("エディタ"),
+                                     MessageIcon::Warning);
+            break;
+        }
     }
     // The next event comes when the rest of a record has arrived.
     comm.setRThreshold(m_stream.missing());
-    if (sheetFull) {
-        m_context.ui.messageBox(&m_form, QStringLiteral("シートがいっぱいです。"), QStringLiteral("エディタ"),
-                                MessageIcon::Warning, MessageButtons::Ok);
-    }
 }
 
-bool Reception::enterRecord(const QString &record)
+link::Advance Reception::enterRecord(const QString &record)
 {
     sheet::SheetCells &cells = m_form.MSFlexGrid1->cells();
     link::EnteredRecord entered;
@@ -73,10 +95,8 @@ bool Reception::enterRecord(const QString &record)
         entered.unit = reading->unit;
     } else {
         cells.setText(QStringLiteral("ERR"));
-        if (!m_stream.resync(record)) {
-            m_form.Comm1->setInputLen(0);
-            m_form.Comm1->input();
-        }
+        if (!m_stream.resync(record))
+            m_form.Comm1->discardInput();
     }
     if (isSignalConnected(QMetaMethod::fromSignal(&Reception::recordEntered))) {
         entered.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
@@ -86,7 +106,7 @@ bool Reception::enterRecord(const QString &record)
         entered.counter = m_form.Text3->text();
         emit recordEntered(entered);
     }
-    return LineFeed::advanceCell(m_context) == link::Advance::Moved;
+    return LineFeed::advanceCell(m_context);
 }
 
 void Reception::startNewStream()

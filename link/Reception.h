@@ -3,10 +3,13 @@
 // entered into the current cell, and the cursor advances. Also the decimal
 // point dialog, which chooses between period and comma.
 
+#include "link/core/CellAdvance.h"
 #include "link/core/EnteredRecord.h"
 #include "link/core/RecordStream.h"
 
 #include <QObject>
+#include <QPoint>
+#include <optional>
 
 struct Context;
 class Form1;
@@ -27,11 +30,13 @@ signals:
 
 private:
     void takeRecords();
-    // False when the sheet-full warning is due.
-    bool enterRecord(const QString &record);
+    link::Advance enterRecord(const QString &record);
     void startNewStream();
 
     Context &m_context;
     Form1 &m_form;
     link::RecordStream m_stream; // the receive buffer: the start of a record not yet complete
+    // Where the cursor stood after the last record that warned (column, row): one
+    // warning per arrival in the guard, not one per reading while it stays there.
+    std::optional<QPoint> m_warnedAt;
 };

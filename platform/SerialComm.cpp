@@ -1,21 +1,30 @@
 #include "platform/SerialComm.h"
 
-#include "platform/core/PortName.h"
 #include "platform/core/PortSettings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 
+#include <poll.h>
 #include <unistd.h>
 
-CommError::CommError(Kind kind, const QString &device, const QString &reason)
+CommError::CommError(Kind kind, const QString &device, const QString &reason, const QString &target)
     : std::runtime_error((device + QLatin1String(": ") + reason).toStdString()), kind(kind), device(device),
-      reason(reason)
+      reason(reason), target(target)
 {
 }
 
+namespace {
+// What Qt itself may hold: it stops reading the device when that much waits in it.
+constexpr qint64 QtReadBuffer = 1 << 16;
+} // namespace
+
 SerialComm::SerialComm(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
 {
+    m_port->setReadBufferSize(QtReadBuffer);
     connect(m_port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialComm::onErrorOccurred);
 }
@@ -35,7 +44,7 @@ void SerialComm::setCommPort(const QString &portText)
     const auto path = devicePathForPort(portText);
     if (!path)
         throw CommError(CommError::Kind::BadPort, portText,
-                        QStringLiteral("not a port number or a device path under /dev/"));
+                        QStringLiteral("not a port number or the path of a device"));
     m_commPort = portText.trimmed();
     m_devicePath = *path;
 }
@@ -63,14 +72,23 @@ void SerialComm::setPortOpen(bool open)
 {
     if (!open) {
         m_port->close();
+        m_in.clear();
+        m_head = 0;
         return;
     }
     if (m_port->isOpen())
         return;
+    const PortDevice device = checkPortDevice(m_devicePath);
+    m_target = device.target != m_devicePath ? device.target : QString();
+    if (device.kind != PortDevice::Kind::Terminal) {
+        throw CommError(device.kind == PortDevice::Kind::Absent ? CommError::Kind::NotFound
+                                                                : CommError::Kind::Unsupported,
+                        m_devicePath, device.reason, m_target);
+    }
     const PortSettings line = *parsePortSettings(m_settings);
-    m_port->setPortName(m_devicePath);
+    m_port->setPortName(device.target);
     if (!m_port->open(QIODevice::ReadWrite)) {
-        const CommError error(kindOf(m_port->error(), m_devicePath), m_devicePath, m_port->errorString());
+        const CommError error(kindOf(m_port->error(), device.target), m_devicePath, m_port->errorString(), m_target);
         m_port->clearError();
         throw error;
     }
@@ -85,24 +103,54 @@ void SerialComm::setPortOpen(bool open)
                             && m_port->setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
         const CommError error(CommError::Kind::BadSettings, m_devicePath,
-                              QStringLiteral("the port refused %1 (%2)").arg(m_settings, m_port->errorString()));
+                              QStringLiteral("the port refused %1 (%2)").arg(m_settings, m_port->errorString()),
+                              m_target);
         m_port->close();
         m_port->clearError();
         throw error;
     }
     m_port->clear(QSerialPort::AllDirections);
-}
-
-int SerialComm::inBufferCount() const
-{
-    return int(m_port->bytesAvailable());
+    m_in.clear();
+    m_head = 0;
 }
 
 QString SerialComm::input()
 {
-    const QByteArray bytes = m_inputLen > 0 ? m_port->read(m_inputLen) : m_port->readAll();
-    m_taken += bytes.size();
-    return QString::fromLatin1(bytes);
+    const qsizetype waiting = m_in.size() - m_head;
+    const qsizetype count = m_inputLen > 0 ? std::min<qsizetype>(m_inputLen, waiting) : waiting;
+    const QString text = QString::fromLatin1(m_in.constData() + m_head, count);
+    m_head += count;
+    m_taken += count;
+    if (m_head == m_in.size()) {
+        m_in.resize(0);
+        m_head = 0;
+    }
+    return text;
+}
+
+void SerialComm::discardInput()
+{
+    m_in.clear();
+    m_head = 0;
+    if (m_port->isOpen())
+        m_port->clear(QSerialPort::Input);
+}
+
+void SerialComm::readWaiting()
+{
+    const qint64 available = std::min<qint64>(m_port->bytesAvailable(), MaxWaiting - inBufferCount());
+    if (available <= 0)
+        return;
+    if (m_head > 0 && m_head >= m_in.size() / 2) {
+        m_in.remove(0, m_head);
+        m_head = 0;
+        if (m_in.capacity() > 4 * m_in.size() + (1 << 16))
+            m_in.squeeze();
+    }
+    const qsizetype before = m_in.size();
+    m_in.resize(before + available);
+    const qint64 read = m_port->read(m_in.data() + before, available);
+    m_in.resize(before + std::max<qint64>(read, 0));
 }
 
 void SerialComm::raise(int event)
@@ -113,25 +161,53 @@ void SerialComm::raise(int event)
     m_raising = false;
     if (m_failurePending) {
         m_failurePending = false;
-        raise(comEvPortFailed);
+        reportFailure();
     }
 }
 
-void SerialComm::onReadyRead()
+void SerialComm::deliver()
 {
     // A handler that waits on a person (a message box) runs a nested event loop;
-    // characters arriving meanwhile are taken up after it returns, never inside it.
+    // characters arriving meanwhile are read, and handed over after it returns.
     if (m_raising) {
         m_receivePending = true;
         return;
     }
-    while (m_port->isOpen() && m_port->bytesAvailable() >= m_rThreshold) {
-        const qint64 takenBefore = m_taken;
-        m_receivePending = false;
-        raise(comEvReceive);
-        if (!m_receivePending && m_taken == takenBefore)
-            break; // the handler took nothing: wait for more characters
-    }
+    if (!m_port->isOpen())
+        return;
+    readWaiting(); // what Qt held back while this buffer was full
+    if (inBufferCount() < m_rThreshold)
+        return;
+    const qint64 takenBefore = m_taken;
+    m_receivePending = false;
+    raise(comEvReceive);
+    // Further events come one per turn of the event loop, so a press of the
+    // start button or a click is taken between them however much waits.
+    if (m_taken != takenBefore || m_receivePending)
+        deliverLater();
+}
+
+void SerialComm::deliverLater()
+{
+    if (m_deliveryPosted)
+        return;
+    m_deliveryPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_deliveryPosted = false;
+            deliver();
+        },
+        Qt::QueuedConnection);
+}
+
+void SerialComm::onReadyRead()
+{
+    // Events are raised from a turn of their own, never inside Qt's read
+    // notification: Qt gives no further notification until that returns, and
+    // would meanwhile keep reading into its own buffer.
+    readWaiting();
+    deliverLater();
 }
 
 void SerialComm::onErrorOccurred()
@@ -139,13 +215,61 @@ void SerialComm::onErrorOccurred()
     const QSerialPort::SerialPortError error = m_port->error();
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
         return;
-    // The device went away or cannot be read: close, so no error repeats in a busy loop.
-    m_failure = std::make_unique<CommError>(kindOf(error, m_devicePath), m_devicePath, m_port->errorString());
+    // Qt calls a read that finds nothing an error (as after the input was
+    // discarded): the device is lost only when the system says it hung up.
+    const bool gone = checkPortDevice(m_devicePath).kind == PortDevice::Kind::Absent;
+    pollfd line{int(m_port->handle()), POLLIN, 0};
+    if (error == QSerialPort::ReadError && !gone && ::poll(&line, 1, 0) >= 0
+        && !(line.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        m_port->clearError();
+        return;
+    }
+    // After a lost device Qt's text is often a stale one ("File exists"): say what is known instead.
+    m_failure = std::make_unique<CommError>(gone ? CommError::Kind::NotFound : kindOf(error, m_devicePath),
+                                            m_devicePath,
+                                            gone ? QStringLiteral("the device is no longer there")
+                                                 : QStringLiteral("reading from the device failed"),
+                                            m_target);
+    // Close, so no error repeats in a busy loop.
+    readWaiting();
     m_port->close();
     m_port->clearError();
     if (m_raising) {
         m_failurePending = true; // reported once the handler returns, as received characters are
         return;
     }
+    reportFailure();
+}
+
+void SerialComm::reportFailure()
+{
+    // What came whole before the failure is still handed over.
+    for (qint64 takenBefore = -1; inBufferCount() >= m_rThreshold && m_taken != takenBefore;) {
+        takenBefore = m_taken;
+        raise(comEvReceive);
+    }
+    m_in.clear();
+    m_head = 0;
     raise(comEvPortFailed);
+}
+
+QList<SerialDeviceInfo> SerialComm::systemDevices()
+{
+    QList<SerialDeviceInfo> devices;
+    const QFileInfoList byId = QDir(QStringLiteral("/dev/serial/by-id"))
+                                   .entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
+        SerialDeviceInfo device;
+        device.path = port.systemLocation();
+        device.description = port.description();
+        device.manufacturer = port.manufacturer();
+        device.serialNumber = port.serialNumber();
+        device.usb = port.hasVendorIdentifier();
+        const QString target = QFileInfo(device.path).canonicalFilePath();
+        for (const QFileInfo &link : byId)
+            if (link.canonicalFilePath() == target)
+                device.byIdPaths << link.absoluteFilePath();
+        devices << device;
+    }
+    return devices;
 }

@@ -3,8 +3,12 @@
 // text, read as text one character per byte, that raises OnComm (CommEvent 2)
 // once RThreshold (21 unless changed) or more characters wait.
 
+#include "platform/core/PortName.h"
+
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -13,11 +17,12 @@ class QSerialPort;
 class CommError : public std::runtime_error {
 public:
     enum class Kind { BadSettings, BadPort, NotFound, PermissionDenied, Busy, Unsupported, Other };
-    CommError(Kind kind, const QString &device, const QString &reason);
+    CommError(Kind kind, const QString &device, const QString &reason, const QString &target = {});
 
     Kind kind;
     QString device; // the device path, or the port text when it names none
     QString reason; // what the system said, in words
+    QString target; // the device the path leads to through symbolic links, when it differs
 };
 
 class SerialComm : public QObject {
@@ -27,6 +32,9 @@ public:
     // CommEvent codes.
     static constexpr int comEvReceive = 2;
     static constexpr int comEvPortFailed = 1100; // the open port failed (device gone, read error) and was closed
+    // Characters kept waiting at most; beyond it the system's buffer holds them
+    // (a flood from a pseudo-terminal then waits in its writer).
+    static constexpr int MaxWaiting = 1 << 20;
 
     explicit SerialComm(QObject *parent = nullptr);
     ~SerialComm() override;
@@ -35,7 +43,7 @@ public:
     void setSettings(const QString &settings);
     QString settings() const { return m_settings; }
 
-    // A port number ("1" is /dev/ttyS0) or a device path under /dev/.
+    // A port number ("1" is /dev/ttyS0) or the absolute path of a device.
     // Written only while the port is closed. Throws CommError(BadPort) for a text that names no device.
     void setCommPort(const QString &portText);
     QString commPort() const { return m_commPort; }
@@ -43,6 +51,7 @@ public:
 
     bool portOpen() const;
     // Opening starts with empty buffers; closing discards what was not read.
+    // Only terminals are opened: anything else is refused before it is touched.
     // Throws CommError when the port cannot be opened; it then stays closed.
     void setPortOpen(bool open);
 
@@ -52,12 +61,20 @@ public:
 
     // 0: Input returns everything waiting; n: at most n characters.
     void setInputLen(int length) { m_inputLen = length; }
-    int inBufferCount() const;
+    int inBufferCount() const { return int(m_in.size() - m_head); }
     QString input();
+    // Drops everything received and not yet taken, here and in the system's buffers.
+    void discardInput();
 
     int commEvent() const { return m_commEvent; }
     // Why the port failed, for comEvPortFailed.
     const CommError *failure() const { return m_failure.get(); }
+
+    // The serial devices present, for choosing a port; tests put in a lister of their own.
+    using DeviceLister = std::function<QList<SerialDeviceInfo>()>;
+    static QList<SerialDeviceInfo> systemDevices();
+    void setDeviceLister(DeviceLister lister) { m_lister = std::move(lister); }
+    QList<SerialDeviceInfo> devices() const { return m_lister(); }
 
 signals:
     void OnComm();
@@ -65,18 +82,30 @@ signals:
 private:
     void onReadyRead();
     void onErrorOccurred();
+    void readWaiting();
+    void deliver();
+    void deliverLater();
     void raise(int event);
+    void reportFailure();
 
     QSerialPort *m_port;
     QString m_settings = QStringLiteral("9600,n,8,1");
     QString m_commPort = QStringLiteral("1");
     QString m_devicePath = QStringLiteral("/dev/ttyS0");
+    QString m_target; // where the path led through symbolic links at the last open, when elsewhere
     int m_rThreshold = RecordLength;
     int m_inputLen = 0;
     int m_commEvent = 0;
+    // Received characters not yet taken, from m_head on. The port is read into
+    // it at every notification, whatever else runs: characters left in Qt's own
+    // buffer cost a page of memory per small read.
+    QByteArray m_in;
+    qsizetype m_head = 0;
     qint64 m_taken = 0; // characters handed out by input(), to tell whether a handler took any
     bool m_raising = false;
     bool m_receivePending = false;
+    bool m_deliveryPosted = false;
     bool m_failurePending = false;
     std::unique_ptr<CommError> m_failure;
+    DeviceLister m_lister = &SerialComm::systemDevices;
 };

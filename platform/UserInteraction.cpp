@@ -4,6 +4,31 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
+
+void UserInteraction::postMessage(QWidget *parent, const QString &text, const QString &title, MessageIcon icon)
+{
+    m_posted->waiting.push_back({parent, text, title, icon});
+    if (m_posted->showing || m_posted->waiting.size() > 1)
+        return;
+    std::weak_ptr<PostedQueue> alive = m_posted;
+    QTimer::singleShot(0, [this, alive] {
+        if (!alive.expired())
+            showPosted();
+    });
+}
+
+void UserInteraction::showPosted()
+{
+    PostedQueue &queue = *m_posted;
+    queue.showing = true;
+    while (!queue.waiting.empty()) {
+        const Posted message = queue.waiting.front();
+        messageBox(message.parent, message.text, message.title, message.icon, MessageButtons::Ok);
+        queue.waiting.pop_front();
+    }
+    queue.showing = false;
+}
 
 MessageAnswer QtUserInteraction::messageBox(QWidget *parent, const QString &text, const QString &title,
                                             MessageIcon icon, MessageButtons buttons)

@@ -2,8 +2,11 @@
 // Everything that waits on a person or reaches the desktop goes through here,
 // so tests can script the answers instead of driving real dialogs.
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <deque>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -43,6 +46,24 @@ public:
     // Shows an option dialog modal to its parent window without blocking the caller:
     // serial events keep being handled while it is open.
     virtual void showModal(QWidget *dialog) = 0;
+
+    // An OK-only message box shown from a later turn of the event loop, once every
+    // box posted before it has been closed. For handlers that must not wait on a
+    // person while work keeps coming (readings, a lost port).
+    void postMessage(QWidget *parent, const QString &text, const QString &title, MessageIcon icon);
+
+private:
+    struct Posted {
+        QPointer<QWidget> parent;
+        QString text, title;
+        MessageIcon icon;
+    };
+    struct PostedQueue {
+        std::deque<Posted> waiting;
+        bool showing = false;
+    };
+    void showPosted();
+    std::shared_ptr<PostedQueue> m_posted = std::make_shared<PostedQueue>();
 };
 
 // The real desktop: Qt message boxes, file dialogs, clipboard and cursor.

@@ -45,32 +45,61 @@ void WrappingRadioButton::nextCheckState()
         setChecked(true);
 }
 
-void WrappingRadioButton::paintEvent(QPaintEvent *)
+namespace {
+// The indicator at the left, centred; the caption beside it, wrapped.
+void paintIndicatorAndCaption(QAbstractButton *button, QStyleOptionButton option, QStyle::PrimitiveElement indicator,
+                              QStyle::PixelMetric widthMetric, QStyle::PixelMetric heightMetric,
+                              QStyle::PixelMetric spacingMetric)
 {
-    QStylePainter painter(this);
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    const int indicatorWidth = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, this);
-    const int indicatorHeight = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &option, this);
-    const int spacing = style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option, this);
+    QStylePainter painter(button);
+    QStyle *style = button->style();
+    const int indicatorWidth = style->pixelMetric(widthMetric, &option, button);
+    const int indicatorHeight = style->pixelMetric(heightMetric, &option, button);
+    const int spacing = style->pixelMetric(spacingMetric, &option, button);
 
-    QStyleOptionButton indicator(option);
-    indicator.rect = QRect(0, (height() - indicatorHeight) / 2, indicatorWidth, indicatorHeight);
-    painter.drawPrimitive(QStyle::PE_IndicatorRadioButton, indicator);
+    QStyleOptionButton box(option);
+    box.rect = QRect(0, (button->height() - indicatorHeight) / 2, indicatorWidth, indicatorHeight);
+    painter.drawPrimitive(indicator, box);
 
-    const QRect textRect = rect().adjusted(indicatorWidth + spacing, 0, 0, 0);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    const QRect textRect = button->rect().adjusted(indicatorWidth + spacing, 0, 0, 0);
+    painter.setPen(button->palette().color(button->isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                           QPalette::WindowText));
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                     text());
-    if (hasFocus()) {
+                     button->text());
+    if (button->hasFocus()) {
         QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = painter.boundingRect(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
+        focus.initFrom(button);
+        focus.rect = painter.boundingRect(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                                          button->text());
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
 }
+} // namespace
+
+void WrappingRadioButton::paintEvent(QPaintEvent *)
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    paintIndicatorAndCaption(this, option, QStyle::PE_IndicatorRadioButton, QStyle::PM_ExclusiveIndicatorWidth,
+                             QStyle::PM_ExclusiveIndicatorHeight, QStyle::PM_RadioButtonLabelSpacing);
+}
 
 bool WrappingRadioButton::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
+WrappingCheckBox::WrappingCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent) {}
+
+void WrappingCheckBox::paintEvent(QPaintEvent *)
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    paintIndicatorAndCaption(this, option, QStyle::PE_IndicatorCheckBox, QStyle::PM_IndicatorWidth,
+                             QStyle::PM_IndicatorHeight, QStyle::PM_CheckBoxLabelSpacing);
+}
+
+bool WrappingCheckBox::hitButton(const QPoint &pos) const
 {
     return rect().contains(pos);
 }

@@ -2,6 +2,7 @@
 // Buttons and option buttons whose captions wrap onto further lines when they
 // do not fit, as the window layouts expect of them.
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -27,4 +28,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void nextCheckState() override;
+};
+
+class WrappingCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit WrappingCheckBox(const QString &text, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
 };

@@ -25,6 +25,7 @@ QString OptionStore::keyName(Option option)
     case Option::dperiod: return QStringLiteral("dperiod");
     case Option::dcomma: return QStringLiteral("dcomma");
     case Option::FormMin: return QStringLiteral("FormMin");
+    case Option::Reconnect: return QStringLiteral("Reconnect");
     }
     return {};
 }
@@ -39,7 +40,8 @@ QString OptionStore::defaultText(Option option)
     case Option::Comport: return QStringLiteral("1");
     case Option::Kaigyo: return QStringLiteral("400");
     case Option::Tate:
-    case Option::dperiod: return QStringLiteral("True");
+    case Option::dperiod:
+    case Option::Reconnect: return QStringLiteral("True");
     case Option::Yoko:
     case Option::dcomma: return QStringLiteral("False");
     }
@@ -57,7 +59,8 @@ bool OptionStore::isUsable(Option option, const QString &text)
     case Option::Tate:
     case Option::Yoko:
     case Option::dperiod:
-    case Option::dcomma: return textforms::parseTruth(text).has_value();
+    case Option::dcomma:
+    case Option::Reconnect: return textforms::parseTruth(text).has_value();
     case Option::FormMin: return true;
     }
     return false;

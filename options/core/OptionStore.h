@@ -1,11 +1,12 @@
 #pragma once
-// The ten options kept between runs, in application "KAV-2", section "Startup".
+// The options kept between runs, in application "KAV-2", section "Startup": the
+// ten of the start-up and exit, and Reconnect, stored by the Communication dialog's OK.
 
 #include <QString>
 
 class SettingsStore;
 
-enum class Option { TOP, LEFT, Bourate, Comport, Kaigyo, Tate, Yoko, dperiod, dcomma, FormMin };
+enum class Option { TOP, LEFT, Bourate, Comport, Kaigyo, Tate, Yoko, dperiod, dcomma, FormMin, Reconnect };
 
 class OptionStore {
 public:

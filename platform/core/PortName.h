@@ -1,7 +1,47 @@
 #pragma once
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The device a Com Port text names: a port number n (1 and up) is /dev/ttyS<n-1>;
-// a path under /dev/ names that device. Anything else names none.
+// an absolute path names that file, often a symbolic link such as a
+// /dev/serial/by-id/ name. Anything else names none. Only the text is looked at.
 std::optional<QString> devicePathForPort(const QString &portText);
+
+// What a device path leads to, found without opening anything: opening a
+// device can have effects of its own (a watchdog starts counting down).
+struct PortDevice {
+    enum class Kind {
+        Terminal,    // a serial port or a pseudo-terminal
+        Absent,      // no such file, a dangling link, or a numbered port with no hardware behind it
+        NotTerminal, // some other file or device
+    };
+    Kind kind = Kind::Absent;
+    QString target; // the path after symbolic links, when it exists
+    QString reason; // in words, for Absent and NotTerminal
+};
+
+// sysRoot and devicesFile stand in for /sys and /proc/devices in tests.
+PortDevice checkPortDevice(const QString &path, const QString &sysRoot = QStringLiteral("/sys"),
+                           const QString &devicesFile = QStringLiteral("/proc/devices"));
+
+// A serial device as the system describes it, for the Com Port list.
+struct SerialDeviceInfo {
+    QString path;
+    QString description;
+    QString manufacturer;
+    QString serialNumber;
+    bool usb = false;
+    QStringList byIdPaths; // the /dev/serial/by-id/ names that lead to it
+};
+
+struct PortChoice {
+    QString text;    // what the Com Port box takes
+    QString details; // what the system knows of the device, or empty
+};
+
+// "1" to "15", then the devices: USB ones first, each followed by its by-id
+// names. Built-in ports that a number already names get no entry of their own;
+// their number shows what is known of them.
+QList<PortChoice> portChoices(const QList<SerialDeviceInfo> &devices);

@@ -2,10 +2,16 @@
 
 #include "platform/SerialComm.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 const QByteArray Record = "DCV   +12.345 mV    \r";
@@ -24,6 +30,9 @@ private slots:
     void refusedTextsLeaveTheSettings();
     void unplugReportsOnceAndCloses();
     void handlerWaitingOnAPersonIsNotReentered();
+    void portIsReadWhileAHandlerWaits();
+    void deviceCheck_data();
+    void deviceCheck();
 
 private:
     void openOnPty();
@@ -164,6 +173,91 @@ void TestSerialComm::handlerWaitingOnAPersonIsNotReentered()
     pty->write(Record);
     QTRY_COMPARE(calls, 2);
     QCOMPARE(deepest, 1);
+}
+
+// Qt gives no read notification while one is being handled: if the handler
+// waited inside it, Qt's own buffer would grow by a page per small read.
+void TestSerialComm::portIsReadWhileAHandlerWaits()
+{
+    openOnPty();
+    auto *qtPort = comm->findChild<QSerialPort *>();
+    QVERIFY(qtPort);
+    qint64 leftInQt = -1;
+    int waiting = 0, calls = 0;
+    connect(comm.get(), &SerialComm::OnComm, this, [&] {
+        if (++calls > 1)
+            return;
+        for (int i = 0; i < 50; ++i) {
+            pty->write(Record);
+            QTest::qWait(2);
+        }
+        QTest::qWait(50);
+        leftInQt = qtPort->bytesAvailable();
+        waiting = comm->inBufferCount();
+    });
+    pty->write(Record);
+    QTRY_COMPARE(calls, 2);
+    QCOMPARE(leftInQt, 0);
+    QCOMPARE(waiting, 51 * Record.size());
+}
+
+void TestSerialComm::deviceCheck_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("sysType"); // for /dev/null posing as a built-in port: its "type" under /sys
+    QTest::addColumn<PortDevice::Kind>("kind");
+    QTest::addColumn<QString>("reason");
+    using K = PortDevice::Kind;
+    QTest::newRow("pseudo-terminal") << "pty" << "" << K::Terminal << "";
+    QTest::newRow("link to it outside /dev") << "link to pty" << "" << K::Terminal << "";
+    QTest::newRow("absent") << "/dev/talm-no-such-port" << "" << K::Absent << "No such file or directory";
+    QTest::newRow("dangling link") << "link to gone" << "" << K::Absent << "which does not exist";
+    QTest::newRow("character device, no terminal") << "/dev/null" << "" << K::NotTerminal << "not a terminal";
+    QTest::newRow("plain file") << "file" << "" << K::NotTerminal << "not a device";
+    QTest::newRow("folder") << "folder" << "" << K::NotTerminal << "not a device";
+    QTest::newRow("fifo") << "fifo" << "" << K::NotTerminal << "not a device";
+    QTest::newRow("built-in port with a chip") << "/dev/null" << "4" << K::Terminal << "";
+    QTest::newRow("built-in port, no chip") << "/dev/null" << "0" << K::Absent << "no serial port hardware";
+}
+
+void TestSerialComm::deviceCheck()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, sysType);
+    QTemporaryDir folder;
+    const QString target = path == QLatin1String("link to pty") ? pty->slavePath() : folder.filePath("gone");
+    if (path == QLatin1String("pty")) {
+        path = pty->slavePath();
+    } else if (path.startsWith(QLatin1String("link"))) {
+        path = folder.filePath(QStringLiteral("meter"));
+        QVERIFY(QFile::link(target, path));
+    } else if (path == QLatin1String("file")) {
+        path = folder.filePath(QStringLiteral("file"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (path == QLatin1String("folder")) {
+        path = folder.path();
+    } else if (path == QLatin1String("fifo")) {
+        path = folder.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    QString sysRoot = QStringLiteral("/sys");
+    if (!sysType.isEmpty()) {
+        // /dev/null is 1:3; a /sys of our own calls it a tty with the given port type.
+        sysRoot = folder.filePath(QStringLiteral("sys"));
+        QVERIFY(QDir().mkpath(sysRoot + QStringLiteral("/class/tty")));
+        QVERIFY(QDir().mkpath(sysRoot + QStringLiteral("/dev/char/1:3")));
+        QVERIFY(QFile::link(sysRoot + QStringLiteral("/class/tty"), sysRoot + QStringLiteral("/dev/char/1:3/subsystem")));
+        QFile type(sysRoot + QStringLiteral("/dev/char/1:3/type"));
+        QVERIFY(type.open(QIODevice::WriteOnly));
+        type.write(sysType.toLatin1() + '\n');
+    }
+    const PortDevice device = checkPortDevice(path, sysRoot);
+    QTEST(device.kind, "kind");
+    QFETCH(QString, reason);
+    QVERIFY2(device.reason.contains(reason), qPrintable(device.reason));
+    if (path.endsWith(QLatin1String("meter")))
+        QCOMPARE(device.target.isEmpty(), !QFile::exists(target));
 }
 
 QTEST_GUILESS_MAIN(TestSerialComm)

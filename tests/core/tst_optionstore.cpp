@@ -58,7 +58,7 @@ void TestOptionStore::missingKeysGiveDefaults()
         {Option::TOP, "0"},     {Option::LEFT, "0"},  {Option::Bourate, "9600,n,8,1"},
         {Option::Comport, "1"}, {Option::Kaigyo, "400"}, {Option::Tate, "True"},
         {Option::Yoko, "False"}, {Option::dperiod, "True"}, {Option::dcomma, "False"},
-        {Option::FormMin, "0"}};
+        {Option::FormMin, "0"}, {Option::Reconnect, "True"}};
     for (const auto &[option, text] : defaults)
         QCOMPARE(options.read(option), text);
     QVERIFY(!QFile::exists(store.fileName(QStringLiteral("KAV-2"))));
@@ -80,7 +80,10 @@ void TestOptionStore::unusableTextsCountAsMissing_data()
     QTest::newRow("Comport device") << "Comport" << "/dev/ttyUSB0" << "/dev/ttyUSB0";
     QTest::newRow("Comport zero") << "Comport" << "0" << "1";
     QTest::newRow("Comport word") << "Comport" << "COM3" << "1";
-    QTest::newRow("Comport climbing out of dev") << "Comport" << "/dev/../etc/passwd" << "1";
+    QTest::newRow("Comport link elsewhere") << "Comport" << "/home/lab/meter" << "/home/lab/meter";
+    QTest::newRow("Comport relative") << "Comport" << "ttyUSB0" << "1";
+    QTest::newRow("Reconnect False") << "Reconnect" << "False" << "False";
+    QTest::newRow("Reconnect unusable") << "Reconnect" << "no" << "True";
     QTest::newRow("Kaigyo number") << "Kaigyo" << "250" << "250";
     QTest::newRow("Kaigyo empty") << "Kaigyo" << "" << "400";
     QTest::newRow("Kaigyo letters") << "Kaigyo" << "x" << "400";
@@ -99,7 +102,8 @@ void TestOptionStore::unusableTextsCountAsMissing()
     store.saveSetting(QStringLiteral("KAV-2"), QStringLiteral("Startup"), key, stored);
     OptionStore options(store);
     const QList<Option> all = {Option::TOP,  Option::LEFT,    Option::Bourate, Option::Comport, Option::Kaigyo,
-                               Option::Tate, Option::Yoko,    Option::dperiod, Option::dcomma,  Option::FormMin};
+                               Option::Tate, Option::Yoko,    Option::dperiod, Option::dcomma,  Option::FormMin,
+                               Option::Reconnect};
     for (Option option : all)
         if (OptionStore::keyName(option) == key)
             QCOMPARE(options.read(option), read);
@@ -130,7 +134,8 @@ void TestOptionStore::portDevices_data()
     QTest::newRow("usb") << "/dev/ttyUSB0" << "/dev/ttyUSB0";
     QTest::newRow("pty") << "/dev/pts/3" << "/dev/pts/3";
     QTest::newRow("by id") << "/dev/serial/by-id/usb-x" << "/dev/serial/by-id/usb-x";
-    QTest::newRow("climbs out") << "/dev/../tmp/x" << "";
+    QTest::newRow("folded") << "/dev/../tmp/x" << "/tmp/x";
+    QTest::newRow("link elsewhere") << "/home/lab/meter" << "/home/lab/meter";
     QTest::newRow("relative") << "ttyUSB0" << "";
     QTest::newRow("shell text") << "1; rm -rf /" << "";
 }

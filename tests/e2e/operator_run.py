@@ -151,7 +151,8 @@ def run(session):
     expect("the program's exit status", session.exit_through_menu(main), 0)
     expect("the stored settings", settings_of(session.settings_file),
            {"Startup": {"TOP": "0", "LEFT": "0", "Bourate": '"9600,n,8,1"', "Comport": second.device,
-                        "FormMin": "0", "dperiod": "False", "dcomma": "True"}})
+                        "FormMin": "0", "dperiod": "False", "dcomma": "True",
+                        "Reconnect": "True"}})  # stored by the Communication dialog's OK
 
 
 def main():

@@ -1,7 +1,16 @@
 #include "LinkFixture.h"
 
+#include "link/PortControl.h"
+
+#include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QSerialPort>
+#include <QTemporaryDir>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 void compareCommunicationMessage(const ScriptedInteraction::Message &message, const QString &naming)
@@ -11,6 +20,40 @@ void compareCommunicationMessage(const ScriptedInteraction::Message &message, co
     QCOMPARE(message.icon, MessageIcon::Warning);
     QCOMPARE(message.buttons, MessageButtons::Ok);
 }
+
+// The second line of a port message: the device, where its link leads, and why.
+QString deviceLineOf(const ScriptedInteraction::Message &message)
+{
+    const QStringList lines = message.text.split(QLatin1Char('\n'));
+    return lines.size() == 2 ? lines[1] : QString();
+}
+
+// Points the link at target at once, as udev does when an adapter comes back.
+bool pointLink(const QString &link, const QString &target)
+{
+    const QString fresh = link + QLatin1String(".new");
+    QFile::remove(fresh);
+    return QFile::link(target, fresh) && ::rename(QFile::encodeName(fresh), QFile::encodeName(link)) == 0;
+}
+
+// Counts the opens of one file, to show that a check never opened it.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString &path) : m_fd(inotify_init1(IN_NONBLOCK))
+    {
+        inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch() { ::close(m_fd); }
+    int opens()
+    {
+        char events[4096];
+        const ssize_t size = ::read(m_fd, events, sizeof events);
+        return size > 0 ? int(size / sizeof(inotify_event)) : 0;
+    }
+
+private:
+    int m_fd;
+};
 } // namespace
 
 class TestPortControl : public QObject {
@@ -18,13 +61,19 @@ class TestPortControl : public QObject {
 private slots:
     void startButtonOpensAndCloses();
     void communicationDialogOnlyWhileClosed();
+    void okAppliesToThePort_data();
     void okAppliesToThePort();
     void okRefusesWhatThePortCannotUse_data();
     void okRefusesWhatThePortCannotUse();
+    void checksNeverOpen();
     void openFailures_data();
     void openFailures();
     void unplugIsReportedOnce();
     void unplugWhileAWarningIsShownWaitsForIt();
+    void replug_data();
+    void replug();
+    void portListFollowsTheDevices();
+    void typingStaysAsTyped();
 };
 
 void TestPortControl::startButtonOpensAndCloses()
@@ -54,20 +103,36 @@ void TestPortControl::communicationDialogOnlyWhileClosed()
     QVERIFY(f.program.ui.messages.isEmpty());
 }
 
+void TestPortControl::okAppliesToThePort_data()
+{
+    QTest::addColumn<bool>("reopen");
+    QTest::newRow("reopen on") << true;
+    QTest::newRow("reopen off") << false;
+}
+
 void TestPortControl::okAppliesToThePort()
 {
+    QFETCH(bool, reopen);
     LinkFixture f;
     Form2 &dialog = f.program.form2();
     f.program.form1().mnuCntrol->trigger();
+    QVERIFY(dialog.chkReconnect->isChecked()); // on when never stored
     dialog.cmbBorate->setCurrentText(QStringLiteral("19200,n,8,2"));
-    dialog.cmbCom->setCurrentText(QStringLiteral("3"));
+    dialog.cmbCom->setCurrentText(f.pty.slavePath());
+    dialog.chkReconnect->setChecked(reopen);
     dialog.btnSet->click();
     SerialComm &comm = *f.program.form1().Comm1;
     QCOMPARE(comm.settings(), QStringLiteral("19200,n,8,2"));
-    QCOMPARE(comm.commPort(), QStringLiteral("3"));
-    QCOMPARE(comm.devicePath(), QStringLiteral("/dev/ttyS2"));
+    QCOMPARE(comm.commPort(), f.pty.slavePath());
+    QCOMPARE(comm.devicePath(), f.pty.slavePath());
+    QVERIFY(!comm.portOpen());
     QVERIFY(!dialog.isVisible());
-    QVERIFY(f.program.storedSettings().isEmpty()); // stored at exit only
+    // The port texts are stored at exit only; the check box by OK.
+    QCOMPARE(f.program.storedSettings(), (QMap<QString, QString>{{"Reconnect", reopen ? "True" : "False"}}));
+
+    TestProgram next(f.program.storedSettings());
+    next.start();
+    QCOMPARE(next.form2().chkReconnect->isChecked(), reopen);
 }
 
 void TestPortControl::okRefusesWhatThePortCannotUse_data()
@@ -75,15 +140,20 @@ void TestPortControl::okRefusesWhatThePortCannotUse_data()
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("named");
-    QTest::newRow("parity letter") << "9600,x,8,1" << "2" << "9600,x,8,1";
-    QTest::newRow("data bits") << "9600,n,9,1" << "2" << "9600,n,9,1";
-    QTest::newRow("stop bits") << "9600,n,8,3" << "2" << "9600,n,8,3";
-    QTest::newRow("1.5 stop bits") << "9600,n,8,1.5" << "2" << "stop bits 1 or 2";
-    QTest::newRow("speed") << "fast,n,8,1" << "2" << "fast,n,8,1";
-    QTest::newRow("empty settings") << "" << "2" << "such as 9600,n,8,1";
+    QTest::newRow("parity letter") << "9600,x,8,1" << "pty" << "9600,x,8,1";
+    QTest::newRow("data bits") << "9600,n,9,1" << "pty" << "9600,n,9,1";
+    QTest::newRow("stop bits") << "9600,n,8,3" << "pty" << "9600,n,8,3";
+    QTest::newRow("1.5 stop bits") << "9600,n,8,1.5" << "pty" << "stop bits 1 or 2";
+    QTest::newRow("speed") << "fast,n,8,1" << "pty" << "fast,n,8,1";
+    QTest::newRow("empty settings") << "" << "pty" << "such as 9600,n,8,1";
     QTest::newRow("port name of another system") << "9600,n,8,1" << "COM3" << "COM3";
-    QTest::newRow("path outside /dev") << "9600,n,8,1" << "/tmp/port" << "/tmp/port";
     QTest::newRow("port 0") << "9600,n,8,1" << "0" << "\"0\"";
+    QTest::newRow("absent device") << "9600,n,8,1" << "/dev/talm-no-such-port" << "there is no such device";
+    QTest::newRow("numbered port with no device") << "9600,n,8,1" << "15" << "/dev/ttyS14: there is no such device";
+    QTest::newRow("not a terminal") << "9600,n,8,1" << "/dev/null" << "not a serial port";
+    QTest::newRow("plain file") << "9600,n,8,1" << "file" << "not a serial port";
+    QTest::newRow("link to what is no terminal") << "9600,n,8,1" << "link to /dev/null" << "not a serial port";
+    QTest::newRow("dangling link") << "9600,n,8,1" << "dangling link" << "there is no such device";
 }
 
 void TestPortControl::okRefusesWhatThePortCannotUse()
@@ -92,6 +162,19 @@ void TestPortControl::okRefusesWhatThePortCannotUse()
     QFETCH(QString, port);
     QFETCH(QString, named);
     LinkFixture f;
+    QTemporaryDir folder;
+    if (port == QLatin1String("pty")) {
+        port = f.pty.slavePath();
+    } else if (port == QLatin1String("file")) {
+        port = folder.filePath(QStringLiteral("port"));
+        QFile file(port);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (port.contains(QLatin1String("link"))) {
+        const QString target = port.endsWith(QLatin1String("/dev/null")) ? QStringLiteral("/dev/null")
+                                                                           : folder.filePath(QStringLiteral("gone"));
+        port = folder.filePath(QStringLiteral("meter"));
+        QVERIFY(QFile::link(target, port));
+    }
     Form2 &dialog = f.program.form2();
     f.program.form1().mnuCntrol->trigger();
     dialog.cmbBorate->setCurrentText(settings);
@@ -102,36 +185,70 @@ void TestPortControl::okRefusesWhatThePortCannotUse()
     QVERIFY(dialog.isVisible());
     QCOMPARE(f.program.form1().Comm1->settings(), QStringLiteral("9600,n,8,1"));
     QCOMPARE(f.program.form1().Comm1->commPort(), QStringLiteral("1"));
+    QVERIFY(f.program.storedSettings().isEmpty());
+}
+
+// Neither OK nor the start button opens what is no terminal, even to find that out.
+void TestPortControl::checksNeverOpen()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("watchdog"));
+    {
+        QFile made(file);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+    }
+    const QString link = folder.filePath(QStringLiteral("meter"));
+    QVERIFY(QFile::link(file, link));
+    OpenWatch watch(file);
+    LinkFixture f({{"Comport", link}});
+    f.program.form1().test->click();
+    QCOMPARE(f.program.ui.messages.size(), 1);
+    compareCommunicationMessage(f.program.ui.messages.first(), QStringLiteral("not a serial port"));
+    QCOMPARE(deviceLineOf(f.program.ui.messages.first()), QStringLiteral("%1 (%2): not a device.").arg(link, file));
+    f.program.form1().mnuCntrol->trigger();
+    f.program.form2().btnSet->click();
+    QCOMPARE(f.program.ui.messages.size(), 2);
+    QVERIFY(!f.program.form1().Comm1->portOpen());
+    QCOMPARE(watch.opens(), 0);
 }
 
 void TestPortControl::openFailures_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("absent") << "/dev/talm-no-such-port" << "no such device";
-    QTest::newRow("not a serial port") << "/dev/null" << "not a serial port";
-    QTest::newRow("in use") << "pty" << "in use by another program";
+    QTest::addColumn<QString>("deviceLine");
+    QTest::newRow("absent") << "/dev/talm-no-such-port" << "no such device"
+                            << "/dev/talm-no-such-port: No such file or directory.";
+    QTest::newRow("not a serial port") << "/dev/null" << "not a serial port"
+                                       << "/dev/null: a device that is not a terminal.";
+    QTest::newRow("in use") << "pty" << "in use by another program" << "";
 }
 
 // Running as root, a permission failure cannot be made here; its text names the dialout group.
 void TestPortControl::openFailures()
 {
     QFETCH(QString, port);
-    LinkFixture f;
-    QSerialPort holder(f.pty.slavePath());
+    QFETCH(QString, deviceLine);
+    PseudoTerminal pty;
+    QSerialPort holder(pty.slavePath());
     if (port == QLatin1String("pty")) {
         QVERIFY(holder.open(QIODevice::ReadWrite));
-        port = f.pty.slavePath();
+        port = pty.slavePath();
     }
-    f.program.form2().cmbCom->setCurrentText(port);
-    f.program.form2().btnSet->click();
+    // Stored before the program starts, as a port chosen in an earlier run.
+    LinkFixture f({{"Comport", port}});
     f.program.form1().test->click();
     QVERIFY(!f.program.form1().Comm1->portOpen());
     QCOMPARE(f.program.form1().test->text(), QStringLiteral("Communication Start"));
     QCOMPARE(f.program.ui.messages.size(), 1);
-    compareCommunicationMessage(f.program.ui.messages.first(), port);
+    const ScriptedInteraction::Message &message = f.program.ui.messages.first();
+    compareCommunicationMessage(message, port);
     QFETCH(QString, reason);
-    QVERIFY(f.program.ui.messages.first().text.contains(reason));
+    QVERIFY(message.text.split(QLatin1Char('\n')).first().contains(reason));
+    if (deviceLine.isEmpty())
+        QVERIFY2(deviceLineOf(message).startsWith(port + QLatin1String(": ")), qPrintable(message.text));
+    else
+        QCOMPARE(deviceLineOf(message), deviceLine);
 }
 
 void TestPortControl::unplugIsReportedOnce()
@@ -140,7 +257,11 @@ void TestPortControl::unplugIsReportedOnce()
     QVERIFY(f.openPort());
     f.pty.closeMaster();
     QTRY_COMPARE(f.program.ui.messages.size(), 1);
-    compareCommunicationMessage(f.program.ui.messages.first(), f.pty.slavePath());
+    const ScriptedInteraction::Message &message = f.program.ui.messages.first();
+    compareCommunicationMessage(message, f.pty.slavePath());
+    QVERIFY(message.text.contains(QLatin1String("reopened when the device comes back")));
+    // Not Qt's stale "File exists".
+    QCOMPARE(deviceLineOf(message), f.pty.slavePath() + QLatin1String(": the device is no longer there."));
     QVERIFY(!f.program.form1().Comm1->portOpen());
     QCOMPARE(f.program.form1().test->text(), QStringLiteral("Communication Start"));
     QTest::qWait(200);
@@ -166,6 +287,132 @@ void TestPortControl::unplugWhileAWarningIsShownWaitsForIt()
     QCOMPARE(f.program.ui.messages.first().title, QStringLiteral("エディタ"));
     compareCommunicationMessage(f.program.ui.messages.last(), f.pty.slavePath());
     QCOMPARE(f.program.form1().test->text(), QStringLiteral("Communication Start"));
+}
+
+void TestPortControl::replug_data()
+{
+    QTest::addColumn<QString>("reopen");
+    QTest::addColumn<bool>("pressStartWhileWaiting");
+    QTest::addColumn<bool>("reopened");
+    QTest::newRow("reopened") << "True" << false << true;
+    QTest::newRow("check box off") << "False" << false << false;
+    QTest::newRow("start button stops the waiting") << "True" << true << false;
+}
+
+// A name in a folder of its own that leads to one pseudo-terminal, and after the
+// "replug" to another, as a /dev/serial/by-id/ name leads to a new ttyUSB.
+void TestPortControl::replug()
+{
+    QFETCH(QString, reopen);
+    QFETCH(bool, pressStartWhileWaiting);
+    QFETCH(bool, reopened);
+    QTemporaryDir folder;
+    const QString link = folder.filePath(QStringLiteral("usb-Maker_Meter_0042-if00"));
+    PseudoTerminal before, after;
+    QVERIFY(pointLink(link, before.slavePath()));
+    LinkFixture f({{"Comport", link}, {"Bourate", "19200,n,8,2"}, {"Reconnect", reopen}});
+    Form1 &form = f.program.form1();
+    form.test->click();
+    QVERIFY(form.Comm1->portOpen());
+    before.write(instrumentRecord("+000001"));
+    QTRY_COMPARE(f.cell(1, 1), QStringLiteral("+000001"));
+
+    before.closeMaster();
+    QTRY_COMPARE(f.program.ui.messages.size(), 1);
+    const ScriptedInteraction::Message &message = f.program.ui.messages.first();
+    compareCommunicationMessage(message, link);
+    QCOMPARE(message.text.contains(QLatin1String("will be reopened")), reopen == QLatin1String("True"));
+    QCOMPARE(deviceLineOf(message),
+             QStringLiteral("%1 (%2): the device is no longer there.").arg(link, before.slavePath()));
+    QCOMPARE(form.test->text(), QStringLiteral("Communication Start"));
+    if (pressStartWhileWaiting)
+        form.test->click();
+    QTest::qWait(2 * PortControl::WatchIntervalMs);
+    QVERIFY(!form.Comm1->portOpen());
+
+    QVERIFY(pointLink(link, after.slavePath()));
+    if (reopened) {
+        QTRY_VERIFY_WITH_TIMEOUT(form.Comm1->portOpen(), 1500);
+        QCOMPARE(form.test->text(), QStringLiteral("Now Communicating"));
+        QCOMPARE(form.Comm1->settings(), QStringLiteral("19200,n,8,2"));
+        after.write(instrumentRecord("+000002"));
+        QTRY_COMPARE(f.cell(2, 1), QStringLiteral("+000002"));
+    } else {
+        QTest::qWait(3 * PortControl::WatchIntervalMs);
+        QVERIFY(!form.Comm1->portOpen());
+        QCOMPARE(form.test->text(), QStringLiteral("Communication Start"));
+    }
+    QCOMPARE(f.program.ui.messages.size(), 1);
+}
+
+namespace {
+QList<PortChoice> listed(const QComboBox &box)
+{
+    QList<PortChoice> entries;
+    for (int i = 0; i < box.count(); ++i)
+        entries.append({box.itemText(i), box.itemData(i, Form2::DetailsRole).toString()});
+    return entries;
+}
+
+QString entriesText(const QList<PortChoice> &entries)
+{
+    QStringList lines;
+    for (const PortChoice &entry : entries)
+        lines << entry.text + QLatin1String(" | ") + entry.details;
+    return lines.join(QLatin1Char('\n'));
+}
+} // namespace
+
+// The list is made again at every opening of the dialog, from what the system
+// lists then: an adapter plugged in after start-up appears.
+void TestPortControl::portListFollowsTheDevices()
+{
+    LinkFixture f;
+    QList<SerialDeviceInfo> devices = {{"/dev/ttyS0", "", "", "", false, {}}};
+    f.program.form1().Comm1->setDeviceLister([&devices] { return devices; });
+    Form2 &dialog = f.program.form2();
+    f.program.form1().mnuCntrol->trigger();
+    QList<PortChoice> expected;
+    for (int number = 1; number <= 15; ++number)
+        expected.append({QString::number(number), number == 1 ? "/dev/ttyS0" : ""});
+    QCOMPARE(entriesText(listed(*dialog.cmbCom)), entriesText(expected));
+    dialog.cmbCom->setCurrentText(QStringLiteral("/dev/ttyACM"));
+    dialog.btnSet->click(); // refused: the dialog stays
+    QVERIFY(dialog.isVisible());
+    dialog.cmbCom->setCurrentText(QStringLiteral("2"));
+    dialog.hide();
+
+    devices << SerialDeviceInfo{"/dev/ttyS20", "", "", "", false, {}}
+            << SerialDeviceInfo{"/dev/ttyUSB1", "USB-Serial Controller", "Prolific", "", true, {}}
+            << SerialDeviceInfo{"/dev/ttyACM0", "Meter 3000", "Maker", "0042", true,
+                                {"/dev/serial/by-id/usb-Maker_Meter_3000_0042-if00"}};
+    f.program.form1().mnuCntrol->trigger();
+    expected << PortChoice{"/dev/ttyACM0", "Meter 3000, Maker, serial number 0042"}
+             << PortChoice{"/dev/serial/by-id/usb-Maker_Meter_3000_0042-if00", "the same device as /dev/ttyACM0"}
+             << PortChoice{"/dev/ttyUSB1", "USB-Serial Controller, Prolific"} << PortChoice{"/dev/ttyS20", ""};
+    QCOMPARE(entriesText(listed(*dialog.cmbCom)), entriesText(expected));
+    QCOMPARE(dialog.cmbCom->currentText(), QStringLiteral("2"));
+}
+
+// Neither box turns a typed beginning into a listed entry.
+void TestPortControl::typingStaysAsTyped()
+{
+    LinkFixture f;
+    f.program.form1().Comm1->setDeviceLister([] {
+        return QList<SerialDeviceInfo>{{"/dev/ttyUSB0", "", "", "", true, {}}};
+    });
+    f.program.form1().mnuCntrol->trigger();
+    Form2 &dialog = f.program.form2();
+    for (QComboBox *box : {dialog.cmbBorate, dialog.cmbCom}) {
+        box->lineEdit()->clear();
+        box->lineEdit()->setFocus();
+    }
+    QTest::keyClicks(dialog.cmbBorate->lineEdit(), QStringLiteral("9600,n,8"));
+    QTest::keyClicks(dialog.cmbCom->lineEdit(), QStringLiteral("/dev/tty"));
+    QCOMPARE(dialog.cmbBorate->currentText(), QStringLiteral("9600,n,8"));
+    QCOMPARE(dialog.cmbCom->currentText(), QStringLiteral("/dev/tty"));
+    dialog.cmbCom->setCurrentIndex(15);
+    QCOMPARE(dialog.cmbCom->currentText(), QStringLiteral("/dev/ttyUSB0"));
 }
 
 QTEST_MAIN(TestPortControl)

@@ -1,8 +1,14 @@
 #include "LinkFixture.h"
 
-
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
+
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 using Chunks = QList<QByteArray>;
 
@@ -36,7 +42,9 @@ private slots:
     void splitAtEveryPosition();
     void counter_data();
     void counter();
-    void sheetFullWarningsOneAtATime();
+    void sheetFullWarnsOncePerArrival();
+    void floodIntoAFullSheetLeavesTheOperatorInCharge();
+    void discardAfterARecordWithNoReturnReachesTheSystem();
     void readingsWhileOptionDialogsAreOpen();
     void startButtonBeginsANewStream();
 };
@@ -168,36 +176,120 @@ void TestReception::counter()
 }
 
 // Count 1, down from column 100: the first reading moves the cursor into the
-// guard column, the next ones cannot wrap out of it. Each warns; readings that
-// arrive while a warning is shown wait for it.
-void TestReception::sheetFullWarningsOneAtATime()
+// guard column and warns; the next ones cannot wrap out of it and are written
+// there without a box. Once the cursor has been moved out, the next arrival
+// warns again. An empty count box refuses every move: one warning too.
+void TestReception::sheetFullWarnsOncePerArrival()
 {
     LinkFixture f;
     f.program.form4().Text1->setText(QStringLiteral("1"));
     f.program.cells().setCol(100);
     QVERIFY(f.openPort());
-    int shown = 0, deepest = 0;
-    f.program.ui.whileMessageShown = [&] {
-        deepest = std::max(deepest, ++shown);
-        if (f.program.ui.messages.size() == 1)
-            f.pty.write(numbered(2) + numbered(3));
-        QTest::qWait(100);
-        --shown;
-    };
-    f.pty.write(numbered(1));
-    QTRY_COMPARE(f.program.ui.messages.size(), 3);
-    QCOMPARE(deepest, 1);
-    for (const ScriptedInteraction::Message &message : f.program.ui.messages) {
-        QCOMPARE(message.text, QStringLiteral("シートがいっぱいです。"));
-        QCOMPARE(message.title, QStringLiteral("エディタ"));
-        QCOMPARE(message.icon, MessageIcon::Warning);
-        QCOMPARE(message.buttons, MessageButtons::Ok);
-    }
+    f.pty.write(numbered(1) + numbered(2) + numbered(3));
+    QTRY_COMPARE(f.program.form1().Text3->text(), QStringLiteral("3"));
+    QTest::qWait(50);
+    QCOMPARE(f.program.ui.messages.size(), 1);
+    const ScriptedInteraction::Message &message = f.program.ui.messages.first();
+    QCOMPARE(message.text, QStringLiteral("シートがいっぱいです。"));
+    QCOMPARE(message.title, QStringLiteral("エディタ"));
+    QCOMPARE(message.icon, MessageIcon::Warning);
+    QCOMPARE(message.buttons, MessageButtons::Ok);
     QCOMPARE(f.cell(1, 100), QStringLiteral("+000001"));
     QCOMPARE(f.cell(1, 101), QStringLiteral("+000003"));
     QCOMPARE(f.program.cells().row(), 1);
     QCOMPARE(f.program.cells().col(), 101);
-    QCOMPARE(f.program.form1().Text3->text(), QStringLiteral("3"));
+
+    f.program.cells().setRow(2);
+    f.program.cells().setCol(100);
+    f.pty.write(numbered(4));
+    QTRY_COMPARE(f.program.ui.messages.size(), 2);
+    QCOMPARE(f.cell(2, 100), QStringLiteral("+000004"));
+
+    f.program.cells().setRow(3);
+    f.program.cells().setCol(1);
+    f.program.form4().Text1->clear();
+    f.pty.write(numbered(5) + numbered(6));
+    QTRY_COMPARE(f.program.form1().Text3->text(), QStringLiteral("6"));
+    QTest::qWait(50);
+    QCOMPARE(f.program.ui.messages.size(), 3);
+    QCOMPARE(f.cell(3, 1), QStringLiteral("+000006"));
+}
+
+// The instrument floods a full sheet. The port is read and the readings are
+// entered while the warning is up; once it is closed, the start button is
+// taken at once and no second warning comes.
+void TestReception::floodIntoAFullSheetLeavesTheOperatorInCharge()
+{
+    LinkFixture f;
+    f.program.cells().setRow(400);
+    f.program.cells().setCol(100);
+    QVERIFY(f.openPort());
+    Form1 &form = f.program.form1();
+    std::atomic<bool> flooding{true};
+    const int master = f.pty.master();
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    std::thread instrument([&] {
+        QByteArray block;
+        for (int number = 1; number <= 100; ++number)
+            block += numbered(number);
+        qsizetype done = 0;
+        while (flooding) {
+            const ssize_t n = ::write(master, block.constData() + done, size_t(block.size() - done));
+            if (n > 0)
+                done = (done + n) % block.size();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    int countWhenShown = 0, waitingAtClose = 0;
+    bool closed = false;
+    f.program.ui.whileMessageShown = [&] {
+        countWhenShown = form.Text3->text().toInt();
+        QTest::qWait(300);
+        waitingAtClose = form.Comm1->inBufferCount();
+        closed = true;
+    };
+    QTRY_VERIFY(closed);
+    QVERIFY2(form.Text3->text().toInt() > countWhenShown + 100, "readings stop while the warning is up");
+    QVERIFY(waitingAtClose <= SerialComm::MaxWaiting);
+
+    QElapsedTimer sincePress;
+    const QPoint middle = form.test->rect().center();
+    const QPoint global = form.test->mapToGlobal(middle);
+    QCoreApplication::postEvent(form.test, new QMouseEvent(QEvent::MouseButtonPress, middle, global, Qt::LeftButton,
+                                                           Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(form.test, new QMouseEvent(QEvent::MouseButtonRelease, middle, global,
+                                                           Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    sincePress.start();
+    QTRY_VERIFY(!form.Comm1->portOpen());
+    const qint64 pressToClose = sincePress.elapsed();
+    flooding = false;
+    instrument.join();
+    QVERIFY2(pressToClose <= 100, qPrintable(QString::number(pressToClose)));
+    QTest::qWait(50);
+    QCOMPARE(f.program.ui.messages.size(), 1);
+    QCOMPARE(f.cell(400, 100), QStringLiteral("+000001"));
+    QCOMPARE(form.test->text(), QStringLiteral("Communication Start"));
+}
+
+// A record with no carriage return shows no start of the next one: everything
+// waiting then goes, also what one large write left in the system's buffer
+// beyond the first read.
+void TestReception::discardAfterARecordWithNoReturnReachesTheSystem()
+{
+    LinkFixture f;
+    QVERIFY(f.openPort());
+    QByteArray write = instrumentRecord("+12.345", "mV    ", '\n');
+    for (int number = 1; number <= 500; ++number) // 10,500 characters: more than one read takes
+        write += numbered(number);
+    f.pty.write(write);
+    QTRY_COMPARE(f.cell(1, 1), QStringLiteral("ERR"));
+    QTest::qWait(100);
+    f.pty.write(numbered(900));
+    QTRY_COMPARE(f.cell(2, 1), QStringLiteral("+000900"));
+    QCOMPARE(enteredDownColumnOne(f), (QStringList{"ERR", "+000900"}));
+    QCOMPARE(f.program.form1().Text3->text(), QStringLiteral("1"));
+    QVERIFY(f.program.ui.messages.isEmpty()); // the port was not taken for lost
 }
 
 void TestReception::readingsWhileOptionDialogsAreOpen()
