@@ -162,7 +162,11 @@ void Form2::setPortChoices(const QList<PortChoice> &choices)
     }
     cmbCom->setCurrentText(typed);
     // The box is narrow; its list opens wide enough for the device names and details.
-    cmbCom->view()->setMinimumWidth(cmbCom->view()->sizeHintForColumn(0) + 24);
+    const QFontMetrics metrics = cmbCom->fontMetrics();
+    int widest = 0;
+    for (const PortChoice &choice : choices)
+        widest = std::max({widest, metrics.horizontalAdvance(choice.text), metrics.horizontalAdvance(choice.details) + 8});
+    cmbCom->view()->setMinimumWidth(widest + 40);
 }
 
 Form3::Form3(QWidget *parent)

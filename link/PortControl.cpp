@@ -162,7 +162,7 @@ void PortControl::reportPortFailure(const CommError &failure)
 void PortControl::lookForDevice()
 {
     SerialComm &comm = *m_form.Comm1;
-    if (checkPortDevice(comm.devicePath()).kind != PortDevice::Kind::Terminal)
+    if (!comm.deviceReturned())
         return;
     try {
         comm.setPortOpen(true);

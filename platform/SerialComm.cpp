@@ -9,6 +9,7 @@
 #include <QSerialPortInfo>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 CommError::CommError(Kind kind, const QString &device, const QString &reason, const QString &target)
@@ -52,6 +53,27 @@ void SerialComm::setCommPort(const QString &portText)
 bool SerialComm::portOpen() const
 {
     return m_port->isOpen();
+}
+
+// Tells one symbolic link from another put in its place.
+static QByteArray linkIdentity(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return {};
+    return QByteArray::number(qulonglong(status.st_ino)) + ':' + QByteArray::number(qlonglong(status.st_ctim.tv_sec))
+           + '.' + QByteArray::number(qlonglong(status.st_ctim.tv_nsec));
+}
+
+bool SerialComm::deviceReturned() const
+{
+    const PortDevice device = checkPortDevice(m_devicePath);
+    if (device.kind != PortDevice::Kind::Terminal)
+        return false;
+    if (!device.pseudoTerminal)
+        return true;
+    const QByteArray link = linkIdentity(m_devicePath);
+    return !link.isEmpty() && link != m_linkAtOpen;
 }
 
 static CommError::Kind kindOf(QSerialPort::SerialPortError error, const QString &device)
@@ -112,6 +134,7 @@ void SerialComm::setPortOpen(bool open)
     m_port->clear(QSerialPort::AllDirections);
     m_in.clear();
     m_head = 0;
+    m_linkAtOpen = linkIdentity(m_devicePath);
 }
 
 QString SerialComm::input()

@@ -50,6 +50,10 @@ public:
     QString devicePath() const { return m_devicePath; }
 
     bool portOpen() const;
+    // Whether the path leads again to a device that can be the one lost: a
+    // serial port, or a pseudo-terminal behind a link replaced since the last
+    // open (a lost pseudo-terminal's number soon serves unrelated programs).
+    bool deviceReturned() const;
     // Opening starts with empty buffers; closing discards what was not read.
     // Only terminals are opened: anything else is refused before it is touched.
     // Throws CommError when the port cannot be opened; it then stays closed.
@@ -93,6 +97,7 @@ private:
     QString m_commPort = QStringLiteral("1");
     QString m_devicePath = QStringLiteral("/dev/ttyS0");
     QString m_target; // where the path led through symbolic links at the last open, when elsewhere
+    QByteArray m_linkAtOpen; // the path's own identity at the last open, when a symbolic link
     int m_rThreshold = RecordLength;
     int m_inputLen = 0;
     int m_commEvent = 0;

@@ -113,6 +113,7 @@ PortDevice checkPortDevice(const QString &path, const QString &sysRoot, const QS
         knownPtsMajors.insert(devicesFile, ptsMajors(devicesFile));
     if (knownPtsMajors.value(devicesFile).contains(major)) {
         result.kind = PortDevice::Kind::Terminal;
+        result.pseudoTerminal = true;
         return result;
     }
     result.reason = QStringLiteral("a device that is not a terminal");

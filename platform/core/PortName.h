@@ -18,6 +18,7 @@ struct PortDevice {
         NotTerminal, // some other file or device
     };
     Kind kind = Kind::Absent;
+    bool pseudoTerminal = false;
     QString target; // the path after symbolic links, when it exists
     QString reason; // in words, for Absent and NotTerminal
 };

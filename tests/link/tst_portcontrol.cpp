@@ -8,6 +8,9 @@
 #include <QSerialPort>
 #include <QTemporaryDir>
 
+#include <list>
+#include <memory>
+
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +75,7 @@ private slots:
     void unplugWhileAWarningIsShownWaitsForIt();
     void replug_data();
     void replug();
+    void lostPseudoTerminalNumberServesAnother();
     void portListFollowsTheDevices();
     void typingStaysAsTyped();
 };
@@ -343,6 +347,29 @@ void TestPortControl::replug()
         QCOMPARE(form.test->text(), QStringLiteral("Communication Start"));
     }
     QCOMPARE(f.program.ui.messages.size(), 1);
+}
+
+// The number of a lost pseudo-terminal soon serves some other program (a
+// terminal window, a test): a link still leading there is no returned device.
+void TestPortControl::lostPseudoTerminalNumberServesAnother()
+{
+    QTemporaryDir folder;
+    const QString link = folder.filePath(QStringLiteral("meter"));
+    auto lost = std::make_unique<PseudoTerminal>();
+    const QString number = lost->slavePath();
+    QVERIFY(pointLink(link, number));
+    LinkFixture f({{"Comport", link}});
+    f.program.form1().test->click();
+    QVERIFY(f.program.form1().Comm1->portOpen());
+    lost.reset();
+    QTRY_COMPARE(f.program.ui.messages.size(), 1);
+    std::list<PseudoTerminal> others;
+    while (others.size() < 8 && (others.empty() || others.back().slavePath() != number))
+        others.emplace_back();
+    if (others.back().slavePath() != number)
+        QSKIP("the lost number was taken by another program");
+    QTest::qWait(3 * PortControl::WatchIntervalMs);
+    QVERIFY(!f.program.form1().Comm1->portOpen());
 }
 
 namespace {
