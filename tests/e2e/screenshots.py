@@ -5,9 +5,12 @@ trend window."""
 
 import argparse
 import os
+import subprocess
 import sys
+import time
 
-from xsession import COMMUNICATION_OK, DECIMAL_OK, LINE_FEED_OK, START_BUTTON, run_session
+from xsession import (COM_PORT_BOX, COMMUNICATION_OK, DECIMAL_OK, LINE_FEED_OK, START_BUTTON, pixels,
+                      run_session)
 
 READINGS = 12
 TREND_READINGS = 200
@@ -33,7 +36,14 @@ def shoot(out_folder):
         session.click(main, session.client_point(main, START_BUTTON))  # the dialog opens only while closed
         session.keys(main, "ctrl+r")
         dialog = session.window("Communication")
-        session.settled_screenshot(dialog, os.path.join(out_folder, "communication.png"))
+        # With the Com Port list open, which reaches below the dialog: a part of the screen.
+        session.click(dialog, (COM_PORT_BOX[0] + pixels(1572) // 2 - 6, COM_PORT_BOX[1]))
+        time.sleep(1)
+        x, y, width, height = session.geometry(dialog)
+        subprocess.run(["import", "-window", "root", "-crop", f"{max(width, 300)}x{height + 175}+{x}+{y}", "+repage",
+                        "-strip", os.path.join(out_folder, "communication.png")],
+                       env=session.env, check=True, timeout=20)
+        session.press("Escape")
         session.click(dialog, COMMUNICATION_OK)
         session.wait_hidden("Communication")
         session.exit_through_menu(main)
