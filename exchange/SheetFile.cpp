@@ -12,6 +12,11 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace {
 FileDialogRequest sheetFileRequest(FileDialogRequest::Mode mode)
 {
@@ -75,36 +80,85 @@ FileFailure failureOf(bool done, const QFileDevice &file)
 }
 } // namespace
 
+namespace {
+// The memory devices take or give bytes without end and never wait: null (1:3), zero (1:5), full (1:7).
+bool isMemoryDevice(const struct stat &info)
+{
+    return S_ISCHR(info.st_mode) && major(info.st_rdev) == 1
+           && (minor(info.st_rdev) == 3 || minor(info.st_rdev) == 5 || minor(info.st_rdev) == 7);
+}
+
+const QString NotARegularFile = QStringLiteral("Not a regular file: a FIFO, socket, folder or device.");
+
+// Opened without waiting (a FIFO would wait for its other end), and kept only when it is a regular
+// file or a memory device; nullopt otherwise, with the reason.
+std::optional<int> openSheetFile(const QString &path, int access, QString &reason)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = qt_error_string(errno);
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || isMemoryDevice(info))) {
+        ::close(fd);
+        reason = NotARegularFile;
+        return std::nullopt;
+    }
+    return fd;
+}
+} // namespace
+
 FileFailure writeSheetFile(const QString &path, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    const QFileInfo target(path);
-    if (target.exists()) {
+    struct stat target {};
+    if (::stat(QFile::encodeName(path).constData(), &target) == 0) {
         // Even a user whose rights reach every file leaves a read-only one alone.
-        if (!(target.permissions() & QFileDevice::WriteOwner))
+        if (!(target.st_mode & S_IWUSR))
             return QStringLiteral("The file is read-only.");
-        // A device is written in place: replacing it would remove the device.
-        if (!target.isFile() && !target.isDir()) {
-            QFile device(path);
-            return failureOf(device.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        // A memory device such as /dev/full is written in place: replacing it would remove the
+        // device. Any other special file is refused: a FIFO would hold the window until read.
+        if (!S_ISREG(target.st_mode)) {
+            if (!isMemoryDevice(target))
+                return NotARegularFile;
+            QString reason;
+            const std::optional<int> fd = openSheetFile(path, O_WRONLY, reason);
+            if (!fd)
+                return reason;
+            QFile device;
+            return failureOf(device.open(*fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFile::AutoCloseHandle)
                                  && device.write(bytes) == bytes.size(),
                              device);
         }
     }
     QSaveFile file(path);
+    // The file is replaced through a new file beside it. In a folder the user may not write, an
+    // existing file the user may write is written in place instead: its old content is then lost
+    // only if that write itself fails.
+    file.setDirectWriteFallback(true);
     return failureOf(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit(), file);
 }
 
 std::optional<QString> readSheetFile(const QString &path, QString &reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<int> fd = openSheetFile(path, O_RDONLY, reason);
+    if (!fd)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(*fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+        ::close(*fd);
         reason = *failureOf(false, file);
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    // An endless file such as /dev/zero ends here too.
+    const QByteArray bytes = file.read(MaxSheetFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         reason = *failureOf(false, file);
+        return std::nullopt;
+    }
+    if (bytes.size() > MaxSheetFileBytes) {
+        reason = QStringLiteral("The file is larger than a sheet holds.");
         return std::nullopt;
     }
     QStringDecoder fromUtf8(QStringDecoder::Utf8);

@@ -25,8 +25,14 @@ void runFileCommand(Form1 &form, UserInteraction &ui, OptionStore &options, File
 constexpr int SavedTitleMs = 4000;
 
 // UTF-8 without a byte order mark. A file is replaced only once the whole text
-// is written; one without write permission is never replaced.
+// is written; one without write permission is never replaced. Nothing waits on
+// a special file: only regular files and the memory devices (/dev/null,
+// /dev/zero, /dev/full) are written or read.
 FileFailure writeSheetFile(const QString &path, const QString &text);
 
-// The file's whole text, or nullopt when it cannot be read (and then why, in reason).
+// The most Open reads: 40,000 cells of 200 bytes, far more than any saved sheet of readings.
+constexpr qint64 MaxSheetFileBytes = 8 * 1024 * 1024;
+
+// The file's whole text, or nullopt when it cannot be read or is larger than
+// MaxSheetFileBytes (and then why, in reason).
 std::optional<QString> readSheetFile(const QString &path, QString &reason);

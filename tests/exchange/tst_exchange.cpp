@@ -16,6 +16,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 struct Cell {
     int row, col;
@@ -42,6 +50,40 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// A column-major text that fills every data cell with "a".
+const QByteArray WholeSheet = (QByteArray("a,").repeated(400) + "\r\n").repeated(100);
+
+// Writes a whole sheet into a FIFO if a reader opens it within a second, as
+// another program might; without a reader it gives up.
+class FifoFeeder {
+public:
+    explicit FifoFeeder(const QString &fifo)
+        : m_thread([path = QFile::encodeName(fifo)] {
+              const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+              int fd = -1;
+              while ((fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK)) < 0
+                     && std::chrono::steady_clock::now() < until)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              if (fd < 0)
+                  return;
+              ::fcntl(fd, F_SETFL, 0);
+              for (qsizetype done = 0; done < WholeSheet.size();) {
+                  const ssize_t n = ::write(fd, WholeSheet.constData() + done, size_t(WholeSheet.size() - done));
+                  if (n <= 0)
+                      break; // the reader went away
+                  done += n;
+              }
+              ::close(fd);
+          })
+    {
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+    ~FifoFeeder() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
 } // namespace
 
 class TestExchange : public QObject {
@@ -66,6 +108,9 @@ private slots:
     void newEmptiesTheDataFieldOnAGuardCell();
     void openFiles_data();
     void openFiles();
+    void openRefusesSpecialAndHugeFiles_data();
+    void openRefusesSpecialAndHugeFiles();
+    void saveInPlaceInAFolderNotWritable();
 
 private:
     void fill(const Cells &cells);
@@ -299,6 +344,9 @@ void TestExchange::failedSaveKeepsOldFile_data()
     QTest::newRow("full device") << false << "/dev/full" << "No space left on device";
     QTest::newRow("new, read-only file") << true << "readonly.txt" << "The file is read-only.";
     QTest::newRow("new, full device") << true << "/dev/full" << "No space left on device";
+    // Written in place, a FIFO would hold the window until something reads it.
+    QTest::newRow("FIFO") << false << "fifo" << "Not a regular file: a FIFO, socket, folder or device.";
+    QTest::newRow("new, FIFO") << true << "fifo" << "Not a regular file: a FIFO, socket, folder or device.";
 }
 
 void TestExchange::failedSaveKeepsOldFile()
@@ -311,6 +359,14 @@ void TestExchange::failedSaveKeepsOldFile()
     if (readOnly) {
         writeFile(file, "old");
         QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    }
+    // With a reader waiting, a write into the FIFO would not block: only a refusal keeps it empty.
+    const bool fifo = target == QStringLiteral("fifo");
+    int fifoReader = -1;
+    if (fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+        fifoReader = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(fifoReader >= 0);
     }
     fill({{1, 1, "1.5"}, {400, 100, "9"}});
     setCursor(400, 100);
@@ -330,7 +386,13 @@ void TestExchange::failedSaveKeepsOldFile()
     QCOMPARE(error.buttons, MessageButtons::Ok);
     if (readOnly)
         QCOMPARE(fileBytes(file), QByteArray("old"));
-    QVERIFY(QFileInfo(file).isFile() == readOnly); // no file in a missing folder; the device is left a device
+    if (fifo) {
+        char byte;
+        QVERIFY(::read(fifoReader, &byte, 1) <= 0); // nothing written
+        ::close(fifoReader);
+    }
+    // No file in a missing folder; the device is left a device, the FIFO a FIFO.
+    QVERIFY(QFileInfo(file).isFile() == readOnly);
     QCOMPARE(dataCells(), (QStringList{"1,1=1.5", "400,100=9"}));
     QCOMPARE(t->cells().selection(), (sheet::CellRect{400, 100, 400, 100}));
     QCOMPARE(form->Text1->text(), QStringLiteral("9"));
@@ -490,6 +552,76 @@ void TestExchange::openFiles()
     QCOMPARE(t->cells().selection(), (sheet::CellRect{1, 1, 1, 1}));
     if (!cancelled)
         verifyScreenRestored();
+}
+
+void TestExchange::openRefusesSpecialAndHugeFiles_data()
+{
+    QTest::addColumn<QString>("file"); // a name in the test folder, or an absolute path
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO with a writer") << "fifo" << "Not a regular file: a FIFO, socket, folder or device.";
+    QTest::newRow("whole sheet and more than a sheet holds")
+        << "huge.txt" << "The file is larger than a sheet holds.";
+    QTest::newRow("endless device") << "/dev/zero" << "The file is larger than a sheet holds.";
+    QTest::newRow("empty device") << "/dev/null" << "The file does not hold a whole sheet.";
+}
+
+void TestExchange::openRefusesSpecialAndHugeFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    const QString chosen = file.startsWith(u'/') ? file : path(file);
+    if (file == "huge.txt")
+        writeFile(chosen, WholeSheet + QByteArray("b,\r\n").repeated(MaxSheetFileBytes / 4));
+    if (file == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0644), 0);
+    fill({{1, 1, "old"}});
+    setCursor(1, 1);
+    t->ui.fileAnswers.push_back(chosen);
+    {
+        std::optional<FifoFeeder> feeder;
+        if (file == "fifo")
+            feeder.emplace(chosen);
+        form->mnuOpen->trigger();
+    }
+    QCOMPARE(t->ui.messages.size(), 1);
+    QCOMPARE(t->ui.messages.first().text, QStringLiteral("ファイルエラー\n") + chosen + QStringLiteral(": ") + reason);
+    QCOMPARE(dataCells(), QStringList{"1,1=old"});
+    verifyScreenRestored();
+}
+
+// Replacing a file goes through a new file beside it, which a folder the user
+// may not write refuses; the file itself the user may write, so it is written
+// in place. (As root, the folder is tried with the rights of "nobody".)
+void TestExchange::saveInPlaceInAFolderNotWritable()
+{
+    QVERIFY(QFile::setPermissions(path(QString()), QFile::permissions(path(QString())) | QFileDevice::ExeGroup
+                                                       | QFileDevice::ExeOther));
+    QVERIFY(QDir(path(QString())).mkdir(QStringLiteral("locked")));
+    const QString file = path(QStringLiteral("locked/sheet.txt"));
+    writeFile(file, "old");
+    const auto readWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                           | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QVERIFY(QFile::setPermissions(file, readWrite));
+    QVERIFY(QFile::setPermissions(path(QStringLiteral("locked")),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    fill({{1, 1, "new"}});
+    t->ui.fileAnswers.push_back(file);
+    t->ui.fileAnswers.push_back(path(QStringLiteral("locked/other.txt")));
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ::setfsuid(65534);
+    form->mnuSave->trigger();
+    form->mnuSave->trigger(); // a new file there cannot be made at all
+    if (root)
+        ::setfsuid(0);
+    QVERIFY(QFile::setPermissions(path(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                        | QFileDevice::ExeOwner));
+
+    QVERIFY(fileBytes(file).startsWith("new,"));
+    QCOMPARE(t->ui.messages.size(), 1);
+    QVERIFY(t->ui.messages.first().text.contains(QStringLiteral("other.txt")));
+    QCOMPARE(QDir(path(QStringLiteral("locked"))).entryList(QDir::Files), QStringList{"sheet.txt"});
 }
 
 QTEST_MAIN(TestExchange)
