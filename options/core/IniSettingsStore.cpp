@@ -1,34 +1,43 @@
 #include "options/core/IniSettingsStore.h"
 
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 
 IniSettingsStore::IniSettingsStore() = default;
 IniSettingsStore::IniSettingsStore(const QString &folder) : m_folder(folder) {}
 IniSettingsStore::~IniSettingsStore() = default;
 
-QSettings &IniSettingsStore::settingsOf(const QString &application)
-{
-    auto &slot = m_open[application];
-    if (!slot) {
-        if (m_folder.isEmpty())
-            slot = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, application);
-        else
-            slot = std::make_unique<QSettings>(m_folder + QLatin1Char('/') + application + QLatin1String(".ini"),
-                                               QSettings::IniFormat);
-    }
-    return *slot;
-}
-
 QString IniSettingsStore::fileName(const QString &application)
 {
-    return settingsOf(application).fileName();
+    const QString folder =
+        m_folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) : m_folder;
+    return folder + QLatin1Char('/') + application + QLatin1String(".ini");
+}
+
+QSettings *IniSettingsStore::settingsOf(const QString &application)
+{
+    const auto [slot, first] = m_open.try_emplace(application);
+    if (first) {
+        // QSettings reads its file at once and would wait forever on a FIFO: a settings file that is
+        // there but is no regular file is never opened. Its keys read as missing, and nothing is stored.
+        const QFileInfo file(fileName(application));
+        if (file.exists() && !file.isFile())
+            return nullptr;
+        if (m_folder.isEmpty())
+            slot->second = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, application);
+        else
+            slot->second = std::make_unique<QSettings>(file.filePath(), QSettings::IniFormat);
+    }
+    return slot->second.get();
 }
 
 QString IniSettingsStore::getSetting(const QString &application, const QString &section, const QString &key,
                                      const QString &defaultText)
 {
-    const QVariant value = settingsOf(application).value(section + QLatin1Char('/') + key);
+    QSettings *settings = settingsOf(application);
+    const QVariant value = settings ? settings->value(section + QLatin1Char('/') + key) : QVariant();
     if (!value.isValid())
         return defaultText;
     // A hand-edited line such as `Bourate=9600,n,8,1` (no quotes) reads as a list.
@@ -40,11 +49,13 @@ QString IniSettingsStore::getSetting(const QString &application, const QString &
 void IniSettingsStore::saveSetting(const QString &application, const QString &section, const QString &key,
                                    const QString &text)
 {
-    settingsOf(application).setValue(section + QLatin1Char('/') + key, text);
+    if (QSettings *settings = settingsOf(application))
+        settings->setValue(section + QLatin1Char('/') + key, text);
 }
 
 void IniSettingsStore::flush()
 {
     for (auto &[application, settings] : m_open)
-        settings->sync();
+        if (settings)
+            settings->sync();
 }

@@ -25,7 +25,8 @@ public:
     QString fileName(const QString &application);
 
 private:
-    QSettings &settingsOf(const QString &application);
+    // nullptr when the application's file cannot be used.
+    QSettings *settingsOf(const QString &application);
 
     QString m_folder;
     std::map<QString, std::unique_ptr<QSettings>> m_open;

@@ -7,6 +7,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 class TestOptionStore : public QObject {
     Q_OBJECT
 private slots:
@@ -16,6 +21,8 @@ private slots:
     void unusableTextsCountAsMissing_data();
     void unusableTextsCountAsMissing();
     void handEditedListReadsAsText();
+    void settingsFileThatIsNoFileNeverWaits();
+    void userFileIsTheOneChecked();
     void portDevices_data();
     void portDevices();
     void portSettings_data();
@@ -118,6 +125,47 @@ void TestOptionStore::handEditedListReadsAsText()
     file.close();
     IniSettingsStore store(folder.path());
     QCOMPARE(OptionStore(store).read(Option::Bourate), QStringLiteral("19200,n,8,2"));
+}
+
+// A FIFO in place of the settings file must not stop the program before its window appears.
+void TestOptionStore::settingsFileThatIsNoFileNeverWaits()
+{
+    QTemporaryDir folder;
+    const QByteArray fifo = QFile::encodeName(folder.filePath(QStringLiteral("KAV-2.ini")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0644), 0);
+    // In a child, so that a store waiting on the FIFO fails the test instead of holding it.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        IniSettingsStore store(folder.path());
+        OptionStore options(store);
+        const bool defaults = options.read(Option::TOP) == QStringLiteral("0")
+                              && options.read(Option::Bourate) == QStringLiteral("9600,n,8,1");
+        options.write(Option::TOP, QStringLiteral("15"));
+        options.flush();
+        ::_exit(defaults ? 0 : 1);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < 200 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++waited)
+        QTest::qSleep(10);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        QFAIL("the settings store waited on a FIFO");
+    }
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0); // the defaults apply
+    struct stat after {};
+    QCOMPARE(::stat(fifo.constData(), &after), 0);
+    QVERIFY(S_ISFIFO(after.st_mode)); // neither read nor replaced
+}
+
+void TestOptionStore::userFileIsTheOneChecked()
+{
+    IniSettingsStore store;
+    QCOMPARE(store.fileName(QStringLiteral("KAV-2")),
+             QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KAV-2")).fileName());
 }
 
 void TestOptionStore::portDevices_data()
