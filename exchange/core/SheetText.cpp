@@ -34,6 +34,9 @@ void walkDataArea(SheetCells &cells, SheetLayout layout, VisitCell visitCell, Li
 
 bool needsQuotes(QStringView cell)
 {
+    // A leading U+FEFF at the start of a file would be read back as a byte order mark and dropped.
+    if (cell.startsWith(QChar(0xFEFF)))
+        return true;
     for (QChar ch : cell)
         if (ch == u',' || ch == u'"' || ch == u'\r' || ch == u'\n')
             return true;

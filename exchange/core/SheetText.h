@@ -2,8 +2,8 @@
 // The sheet's data area as text files. Row-major (Save): 400 lines of 100
 // cells; column-major (New and Open): 100 lines of 400 cells. Every cell is
 // followed by a comma and every line by CR LF. A cell holding a comma, a
-// double quote or a line-end character is written in double quotes, inner
-// quotes doubled; all others are written exactly as they are.
+// double quote or a line-end character, or starting with U+FEFF, is written in
+// double quotes, inner quotes doubled; all others are written exactly as they are.
 
 #include "exchange/core/SheetWalk.h"
 

@@ -241,6 +241,9 @@ void TestExchangeFormats::saveText_data()
                                   << QStringLiteral("\"a\r\nb\",") + commas(99) + "\r\n";
     QTest::newRow("line feed quoted") << Cells{{1, 1, "a\nb"}}
                                       << QStringLiteral("\"a\nb\",") + commas(99) + "\r\n";
+    // At the start of the file it would read as a byte order mark, and Open would drop it.
+    QTest::newRow("leading U+FEFF quoted") << Cells{{1, 1, QStringLiteral("\uFEFFmark")}}
+                                           << QStringLiteral("\"\uFEFFmark\",") + commas(99) + "\r\n";
     QTest::newRow("blanks and Japanese as they are")
         << Cells{{1, 1, " 1.5 "}, {1, 2, "日本語"}} << QStringLiteral(" 1.5 ,日本語,") + commas(98) + "\r\n";
 }
