@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the program.
+# Sets up, builds the program (not the tests nor the benchmark) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+# Without a display Qt would abort with a page of advice; one line says it.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "run: no display; start it on a desktop, or under xvfb-run -a scripts/run.sh" >&2
+  exit 1
+fi
+SETUP_TARGET=talm scripts/setup.sh
 exec build/talm

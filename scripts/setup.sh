@@ -2,6 +2,8 @@
 # Installs what the build and the tests need (Debian packages) when missing,
 # then configures and builds into build/. Packages named as arguments are
 # installed too, for a script that needs more (scripts/screenshots.sh).
+# SETUP_TARGET names the one target to build, for a script that needs no more
+# (scripts/run.sh builds only the program).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,4 +22,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+cmake --build build ${SETUP_TARGET:+--target "$SETUP_TARGET"}
