@@ -11,6 +11,7 @@
 #include "sheet/SheetGrid.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,12 +31,17 @@ bool positionIsReported()
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-// Whether enough of a window at this place shows on some screen to be grabbed.
-bool isOnSomeScreen(const QRect &window)
+// Whether enough of a window at this place shows on some screen to be grabbed. In 64 bits: a
+// place near the end of int's range would wrap in a QRect.
+bool isOnSomeScreen(QPoint place, QSize size)
 {
     for (const QScreen *screen : QGuiApplication::screens()) {
-        const QRect shown = window.intersected(screen->geometry());
-        if (shown.width() >= 40 && shown.height() >= 20)
+        const QRect g = screen->geometry();
+        const qint64 shownWidth = std::min<qint64>(qint64(place.x()) + size.width(), qint64(g.x()) + g.width())
+                                  - std::max<qint64>(place.x(), g.x());
+        const qint64 shownHeight = std::min<qint64>(qint64(place.y()) + size.height(), qint64(g.y()) + g.height())
+                                   - std::max<qint64>(place.y(), g.y());
+        if (shownWidth >= 40 && shownHeight >= 20)
             return true;
     }
     return false;
@@ -63,8 +69,9 @@ void StartupExit::Form_Load()
     const float top = *textforms::parseNumber(m_storedTop);
     m_storedLeft = options.read(Option::LEFT);
     const float left = *textforms::parseNumber(m_storedLeft);
-    QPoint position(twips::toPixels(left), twips::toPixels(top));
-    if (!isOnSomeScreen(QRect(position, m_form.size())))
+    const std::optional<int> x = twips::toPixelsInRange(left), y = twips::toPixelsInRange(top);
+    QPoint position = x && y ? QPoint(*x, *y) : QPoint(0, 0);
+    if (!isOnSomeScreen(position, m_form.size()))
         position = QPoint(0, 0);
     m_form.move(position);
 

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace twips {
 
@@ -12,6 +14,15 @@ constexpr int PerPixel = 15;
 inline int toPixels(double twips)
 {
     return int(std::lround(twips / PerPixel));
+}
+
+// As toPixels, but nullopt where the pixels would not fit an int and wrap.
+inline std::optional<int> toPixelsInRange(double twips)
+{
+    const double pixels = std::round(twips / PerPixel);
+    if (!(pixels >= std::numeric_limits<int>::min() && pixels <= std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return int(pixels);
 }
 
 inline double fromPixels(int pixels)

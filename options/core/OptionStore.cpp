@@ -54,7 +54,8 @@ bool OptionStore::isUsable(Option option, const QString &text)
     case Option::TOP:
     case Option::LEFT: return textforms::parseNumber(text).has_value();
     case Option::Bourate: return parsePortSettings(text).has_value();
-    case Option::Comport: return devicePathForPort(text).has_value();
+    // The Com Port box holds at most 32,767 characters: a longer text would be cut, not used.
+    case Option::Comport: return text.size() <= 32767 && devicePathForPort(text).has_value();
     case Option::Kaigyo: return textforms::parseNumber(text).has_value();
     case Option::Tate:
     case Option::Yoko:

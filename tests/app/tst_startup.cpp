@@ -143,6 +143,10 @@ void TestStartup::windowPosition_data()
         QTest::addRow("FormMin \"%s\" keeps the position", nearMiss)
             << Stored{{"TOP", "1500"}, {"LEFT", "3000"}, {"FormMin", nearMiss}} << QPoint(200, 100);
     QTest::newRow("off every screen") << Stored{{"TOP", "-90000"}, {"LEFT", "3000"}} << QPoint(0, 0);
+    // 15 x 2^32 twips would wrap to 0 pixels in an int, and 15 x (2^31 - 1) to the edge of a QRect.
+    QTest::newRow("beyond int's range") << Stored{{"TOP", "64424509440"}, {"LEFT", "3000"}} << QPoint(0, 0);
+    QTest::newRow("below int's range") << Stored{{"TOP", "1500"}, {"LEFT", "-64424509440"}} << QPoint(0, 0);
+    QTest::newRow("at int's end") << Stored{{"TOP", "32212254705"}, {"LEFT", "3000"}} << QPoint(0, 0);
     QTest::newRow("edge not a number") << Stored{{"TOP", "high"}, {"LEFT", "3000"}} << QPoint(200, 0);
 }
 

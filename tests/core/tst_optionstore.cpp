@@ -89,6 +89,9 @@ void TestOptionStore::unusableTextsCountAsMissing_data()
     QTest::newRow("Comport word") << "Comport" << "COM3" << "1";
     QTest::newRow("Comport link elsewhere") << "Comport" << "/home/lab/meter" << "/home/lab/meter";
     QTest::newRow("Comport relative") << "Comport" << "ttyUSB0" << "1";
+    const QString longest = QStringLiteral("/dev/") + QString(32762, u'x');
+    QTest::newRow("Comport as long as the box holds") << "Comport" << longest << longest;
+    QTest::newRow("Comport longer than the box holds") << "Comport" << longest + u'x' << "1";
     QTest::newRow("Reconnect False") << "Reconnect" << "False" << "False";
     QTest::newRow("Reconnect unusable") << "Reconnect" << "no" << "True";
     QTest::newRow("Kaigyo number") << "Kaigyo" << "250" << "250";
