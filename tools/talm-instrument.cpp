@@ -83,8 +83,12 @@ public:
             std::chrono::duration<double>(paced ? 1.0 / m_options.rate : 0));
         auto due = Clock::now();
         for (long number = 1; m_options.count == 0 || number <= m_options.count; ++number) {
-            if (readerGone() && !waitForReader())
-                return false;
+            if (readerGone()) {
+                if (!waitForReader())
+                    return false;
+                // The rate goes on from now: the readings of the pause are not sent in a burst.
+                due = Clock::now();
+            }
             QByteArray record = makeRecord(m_options, number);
             if (number == 1)
                 record.remove(0, m_options.skipFirst);
