@@ -34,6 +34,7 @@ public:
     Form1 &form1() { return m_forms.form1(); }
     StartupExit &startupExit() { return *m_startupExit; }
     TrendWindow &trendWindow() { return *m_trendWindow; }
+    Reception &reception() { return *m_reception; }
 
 private:
     OptionStore m_options;

@@ -3,7 +3,11 @@
 MessageAnswer BenchInteraction::messageBox(QWidget *, const QString &text, const QString &, MessageIcon,
                                            MessageButtons buttons)
 {
-    messages.append(text);
+    ++messageCount;
+    if (keepMessages)
+        messages.append(text);
+    if (whileMessageShown)
+        whileMessageShown(text);
     return buttons == MessageButtons::YesNoCancel ? MessageAnswer::Yes : MessageAnswer::Ok;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/UserInteraction.h"
 
 #include <QStringList>
+#include <functional>
 
 class BenchInteraction : public QtUserInteraction {
 public:
@@ -13,6 +14,12 @@ public:
                              MessageButtons buttons) override;
     // A Save dialog chooses savePath, an Open dialog openPath.
     std::optional<QString> fileDialog(QWidget *parent, const FileDialogRequest &request) override;
+
+    // Runs while a message box is up, as its own event loop would (a person reading it).
+    std::function<void(const QString &text)> whileMessageShown;
+    // Without it, only the number of message boxes is kept.
+    bool keepMessages = true;
+    int messageCount = 0;
 
     QString savePath;
     QString openPath;

@@ -23,6 +23,8 @@ public:
     ~BenchSession() override;
 
     Form1 &form() { return m_program->form1(); }
+    Forms &forms() { return m_program->forms(); }
+    Reception &reception() { return m_program->reception(); }
     SheetGrid &grid();
     sheet::SheetCells &cells();
     BenchInteraction &ui() { return m_ui; }

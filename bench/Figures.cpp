@@ -36,3 +36,37 @@ bool Figure::report(const QString &target, bool met) const
                         << Qt::endl;
     return met;
 }
+
+Comparison::Comparison(const QString &name, const QString &unit, const std::vector<QString> &floorNames)
+    : m_program(name, unit)
+{
+    for (const QString &floor : floorNames) {
+        m_floors.emplace_back(QStringLiteral("  floor: ") + floor, unit);
+        m_ratios.emplace_back(QStringLiteral("  ratio to it"), QStringLiteral("x"));
+    }
+}
+
+void Comparison::add(double program, const std::vector<double> &floors)
+{
+    m_program.add(program);
+    for (std::size_t i = 0; i < m_floors.size() && i < floors.size(); ++i) {
+        m_floors[i].add(floors[i]);
+        m_ratios[i].add(floors[i] != 0 ? program / floors[i] : std::nan(""));
+    }
+}
+
+bool Comparison::report(const QString &target, bool met, bool onRatio) const
+{
+    if (!onRatio && !target.isEmpty())
+        met = m_program.report(target, met);
+    else
+        m_program.report();
+    for (std::size_t i = 0; i < m_floors.size(); ++i) {
+        m_floors[i].report();
+        if (i == 0 && onRatio && !target.isEmpty())
+            met = m_ratios[i].report(target, met);
+        else
+            m_ratios[i].report();
+    }
+    return met;
+}

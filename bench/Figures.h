@@ -1,6 +1,8 @@
 #pragma once
 // Samples of one measure and the line that reports them: the median and the
-// spread over repeated runs, and whether the median meets its target.
+// spread over repeated runs, and whether the median meets its target. A
+// comparison sets a measure of the program beside its floors, the simplest
+// programs doing the same work, measured in the same run, run for run.
 
 #include <QString>
 #include <vector>
@@ -25,4 +27,25 @@ private:
 
     QString m_name, m_unit;
     std::vector<double> m_samples;
+};
+
+// Ratios are the program's figure over the floor's, run by run, so a machine
+// busy in one run moves both sides of it.
+class Comparison {
+public:
+    Comparison(const QString &name, const QString &unit, const std::vector<QString> &floorNames);
+
+    // One run: the program's figure and each floor's, in the order named.
+    void add(double program, const std::vector<double> &floors);
+    double ratio(std::size_t floor = 0) const { return m_ratios[floor].median(); }
+    double program() const { return m_program.median(); }
+
+    // The program's line, then each floor's with its ratio. The target is the
+    // first floor's ratio's, or the program's own when onRatio is false (an
+    // empty target: none). Returns met.
+    bool report(const QString &target = QString(), bool met = true, bool onRatio = true) const;
+
+private:
+    Figure m_program;
+    std::vector<Figure> m_floors, m_ratios;
 };

@@ -1,60 +1,42 @@
 #include "bench/Reception.h"
 
 #include "bench/BenchSession.h"
+#include "bench/Figures.h"
+#include "bench/Floors.h"
+#include "bench/Groups.h"
+#include "bench/Lines.h"
 #include "forms/Form1.h"
+#include "link/Reception.h"
 #include "platform/SerialComm.h"
 #include "sheet/SheetGrid.h"
-#include "tools/PseudoTerminal.h"
 
-#include <QAbstractItemModel>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr int DataCells = sheet::LastDataRow * sheet::LastDataCol;
 
-// No record entered for this long (the first one included) ends a measure.
-constexpr int StallMs = 3000;
-
-// The instrument's values count the records: "+00.001" is record 1.
-QString recordValue(int number)
-{
-    return QStringLiteral("+%1.%2").arg(number / 1000, 2, 10, QLatin1Char('0')).arg(number % 1000, 3, 10,
-                                                                                  QLatin1Char('0'));
-}
-
-// 0 for a text that is no record's value.
-int recordNumber(const QString &value)
-{
-    if (value.size() != 7 || value[0] != u'+' || value[3] != u'.')
-        return 0;
-    bool whole = false, fraction = false;
-    const int number = value.mid(1, 2).toInt(&whole) * 1000 + value.mid(4, 3).toInt(&fraction);
-    return whole && fraction ? number : 0;
-}
-
-// When each record's value first showed in a cell of the sheet.
+// When each record was entered into the sheet, as the program tells it.
 class EntryClock : public QObject {
 public:
-    EntryClock(BenchSession &session, int count) : m_cells(session.cells()), m_entered(std::size_t(count) + 1)
+    EntryClock(BenchSession &session, int count) : m_entered(std::size_t(count) + 1)
     {
-        connect(session.grid().model(), &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex &topLeft, const QModelIndex &, const QList<int> &roles) {
-                    if (roles.contains(Qt::DisplayRole))
-                        noteCell(topLeft.row() + 1, topLeft.column() + 1);
-                });
+        connect(&session.reception(), &Reception::recordEntered, this, [this](const link::EnteredRecord &record) {
+            const int number = recordNumber(record.value);
+            if (number > 0 && number < int(m_entered.size()) && m_entered[number] == Clock::time_point()) {
+                m_entered[number] = Clock::now();
+                if (!m_woken.empty())
+                    m_woken[number] = m_lastWakeUp;
+                ++m_enteredCount;
+            }
+        });
     }
 
     int enteredCount() const { return m_enteredCount; }
@@ -71,24 +53,10 @@ public:
         m_woken.resize(m_entered.size());
     }
 
-    // Runs the event loop until every record is in, or none has come for a while:
-    // what has not come by then is lost.
     void waitForAll()
     {
-        QEventLoop loop;
-        QTimer poll;
-        int enteredBefore = -1;
-        QDeadlineTimer stalled;
-        connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (m_enteredCount != enteredBefore) {
-                enteredBefore = m_enteredCount;
-                stalled.setRemainingTime(StallMs);
-            }
-            if (m_enteredCount == int(m_entered.size()) - 1 || stalled.hasExpired())
-                loop.quit();
-        });
-        poll.start(20);
-        loop.exec();
+        runUntil([this] { return m_enteredCount == int(m_entered.size()) - 1; },
+                 [this] { return long(m_enteredCount); });
     }
 
 private:
@@ -99,18 +67,6 @@ private:
         return false;
     }
 
-    void noteCell(int row, int col)
-    {
-        const int number = recordNumber(m_cells.cell(row, col));
-        if (number > 0 && number < int(m_entered.size()) && m_entered[number] == Clock::time_point()) {
-            m_entered[number] = Clock::now();
-            if (!m_woken.empty())
-                m_woken[number] = m_lastWakeUp;
-            ++m_enteredCount;
-        }
-    }
-
-    const sheet::SheetCells &m_cells;
     std::vector<Clock::time_point> m_entered;
     std::vector<Clock::time_point> m_woken;
     Clock::time_point m_lastWakeUp;
@@ -136,54 +92,17 @@ void stopReceiving(BenchSession &session)
         session.form().test->click();
 }
 
-// The line the benchmark writes as the instrument.
-class InstrumentLine {
-public:
-    InstrumentLine()
-    {
-        if (!m_line.isValid())
-            throw std::runtime_error("no pseudo-terminal");
-    }
-
-    QString slavePath() const { return m_line.slavePath(); }
-
-    // The moment just before the record was written, all of it in one write.
-    // A record the line refused never reaches a cell, and shows as lost.
-    Clock::time_point send(const QByteArray &record)
-    {
-        const Clock::time_point now = Clock::now();
-        [[maybe_unused]] const ssize_t written = ::write(m_line.master(), record.constData(), size_t(record.size()));
-        return now;
-    }
-
-private:
-    PseudoTerminal m_line;
-};
-
-QByteArray instrumentRecord(int number)
-{
-    return (QStringLiteral("DCV   ") + recordValue(number) + QStringLiteral(" V     \r")).toLatin1();
-}
-
 } // namespace
 
 ThroughputRun measureThroughput(BenchSession &session, int count)
 {
-    QProcess instrument;
-    instrument.start(QStringLiteral(TALM_INSTRUMENT),
-                     {QStringLiteral("--count"), QString::number(count), QStringLiteral("--rate"), QStringLiteral("0")});
-    if (!instrument.waitForReadyRead(5000))
-        throw std::runtime_error("the simulated instrument did not start");
-    const QString device = QString::fromLocal8Bit(instrument.readLine()).trimmed();
-
     EntryClock clock(session, count);
-    startReceiving(session, device);
-    clock.waitForAll();
-    stopReceiving(session);
-    instrument.write("stop\n");
-    instrument.closeWriteChannel();
-    if (!instrument.waitForFinished(5000))
-        instrument.kill();
+    {
+        InstrumentProcess instrument(count);
+        startReceiving(session, instrument.device());
+        clock.waitForAll();
+        stopReceiving(session);
+    }
 
     std::vector<int> held(std::size_t(count) + 1);
     const sheet::SheetCells &cells = session.cells();
@@ -194,7 +113,7 @@ ThroughputRun measureThroughput(BenchSession &session, int count)
     ThroughputRun run;
     for (int number = 1; number <= count; ++number) {
         run.lost += held[std::size_t(number)] == 0;
-        run.doubled += std::max(0, held[std::size_t(number)] - 1);
+        run.doubled += held[std::size_t(number)] > 1;
     }
     const auto &entered = clock.entered();
     Clock::time_point first = Clock::time_point::max(), last = Clock::time_point::min();
@@ -209,37 +128,120 @@ ThroughputRun measureThroughput(BenchSession &session, int count)
     return run;
 }
 
-Latencies measureLatencies(BenchSession &session, int count, double recordsPerSecond)
+PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond)
 {
     InstrumentLine line;
     EntryClock clock(session, count);
     startReceiving(session, line.slavePath());
     clock.watchWakeUps(*session.form().Comm1);
 
-    std::vector<Clock::time_point> written(std::size_t(count) + 1);
-    std::thread writer([&] {
-        const auto interval = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(1.0 / recordsPerSecond));
-        Clock::time_point due = Clock::now() + std::chrono::milliseconds(100);
-        for (int number = 1; number <= count; ++number) {
-            std::this_thread::sleep_until(due);
-            written[std::size_t(number)] = line.send(instrumentRecord(number));
-            due += interval;
-        }
-    });
+    const double cpuBefore = threadCpuSeconds();
+    PacedWriter writer(line, count, recordsPerSecond);
     clock.waitForAll();
+    const double cpu = threadCpuSeconds() - cpuBefore;
     writer.join();
     stopReceiving(session);
 
     if (clock.enteredCount() != count)
-        throw std::runtime_error("records were lost at the slow pace");
-    const auto ms = [](Clock::time_point from, Clock::time_point to) {
-        return std::chrono::duration<double, std::milli>(to - from).count();
-    };
-    Latencies latencies;
+        throw std::runtime_error("records were lost at a steady pace");
+    PacedRun run;
+    run.cpuSeconds = cpu;
     for (std::size_t number = 1; number <= std::size_t(count); ++number) {
-        latencies.total.push_back(ms(written[number], clock.entered()[number]));
-        latencies.handling.push_back(ms(clock.woken()[number], clock.entered()[number]));
+        run.total.push_back(msBetween(writer.written()[number], clock.entered()[number]));
+        run.handling.push_back(msBetween(clock.woken()[number], clock.entered()[number]));
     }
-    return latencies;
+    return run;
 }
+
+double measureBurst(BenchSession &session, int count)
+{
+    InstrumentLine line;
+    EntryClock clock(session, count);
+    startReceiving(session, line.slavePath());
+    {
+        QEventLoop settle; // the port settled, the program idle
+        QTimer::singleShot(50, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+    const QByteArray burst = instrumentRecords(1, count);
+    Clock::time_point written;
+    std::thread writer([&] { written = line.send(burst); });
+    clock.waitForAll();
+    writer.join();
+    stopReceiving(session);
+    if (clock.enteredCount() != count)
+        throw std::runtime_error("records of a burst were lost");
+    return msBetween(written, clock.entered()[std::size_t(count)]);
+}
+
+namespace {
+
+bool measureReception(const BenchOptions &options)
+{
+    const int runs = options.runsOr(5);
+    BenchSession session;
+    bool met = true;
+
+    Comparison rate(QStringLiteral("Reception, as fast as written"), QStringLiteral("records/s"),
+                    {QStringLiteral("plain poll/read reader"), QStringLiteral("bare QSerialPort reader")});
+    Figure wrong(QStringLiteral("Reception, records lost or doubled"), QStringLiteral("records"));
+    for (int run = 0; run < runs; ++run) {
+        const double plain = plainReaderThroughput(DataCells);
+        const double bare = bareSerialPortThroughput(DataCells);
+        const ThroughputRun result = measureThroughput(session, DataCells);
+        rate.add(result.recordsPerSecond, {plain, bare});
+        wrong.add(result.lost + result.doubled);
+    }
+    met &= rate.report(QStringLiteral(">= 0.5"), rate.ratio() >= 0.5);
+    met &= wrong.report(QStringLiteral("0"), wrong.largest() == 0);
+
+    // The line rates of 9600 and 921,600 baud: 45 and 4,388 records a second.
+    struct Pace {
+        double recordsPerSecond;
+        int count;
+        double target; // the CPU ratio to the bare reader
+    };
+    for (const Pace pace : {Pace{45, 300, 3}, Pace{4388, 13164, 2}}) {
+        const QString at = QStringLiteral(" at %1 records/s").arg(pace.recordsPerSecond);
+        Comparison cpu(QStringLiteral("CPU per record") + at, QStringLiteral("us"),
+                       {QStringLiteral("bare QSerialPort reader")});
+        Figure median(QStringLiteral("Latency") + at + QStringLiteral(", median"), QStringLiteral("ms"));
+        Figure p99(QStringLiteral("Latency") + at + QStringLiteral(", 99th pct"), QStringLiteral("ms"));
+        Figure handlingP99(QStringLiteral("  of it handling, 99th pct"), QStringLiteral("ms"));
+        for (int run = 0; run < runs; ++run) {
+            const double floor = bareSerialPortCpu(pace.count, pace.recordsPerSecond);
+            const PacedRun paced = measurePaced(session, pace.count, pace.recordsPerSecond);
+            cpu.add(paced.cpuSeconds * 1e6 / pace.count, {floor * 1e6 / pace.count});
+            Figure total{QString(), QString()}, handling{QString(), QString()};
+            for (std::size_t record = 0; record < paced.total.size(); ++record) {
+                total.add(paced.total[record]);
+                handling.add(paced.handling[record]);
+            }
+            median.add(total.median());
+            p99.add(total.percentile(99));
+            handlingP99.add(handling.percentile(99));
+        }
+        met &= cpu.report(QStringLiteral("<= %1").arg(pace.target), cpu.ratio() <= pace.target);
+        median.report();
+        if (pace.recordsPerSecond < 100)
+            met &= p99.report(QStringLiteral("<= 2 ms"), p99.median() <= 2);
+        else
+            p99.report();
+        handlingP99.report();
+    }
+
+    Comparison burst(QStringLiteral("Burst of 1000 records, write to entered"), QStringLiteral("ms"),
+                     {QStringLiteral("plain poll/read reader")});
+    for (int run = 0; run < runs; ++run) {
+        const double floor = plainReaderBurstMs(1000);
+        burst.add(measureBurst(session, 1000), {floor});
+    }
+    met &= burst.report(QStringLiteral("<= 5 ms"), burst.program() <= 5, false);
+    return met;
+}
+
+const bool registered = registerGroup({20, QStringLiteral("reception"),
+                                       QStringLiteral("throughput, CPU and latency of readings, beside plain readers"),
+                                       &measureReception});
+
+} // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Readings through the real serial component into the shown sheet: how many a
-// second it keeps up with, and how soon each one lands in its cell.
+// second it keeps up with, how soon each one lands in its cell, and the
+// processor time it costs; the reception group of the benchmark.
 
 #include <vector>
 
@@ -16,13 +17,17 @@ struct ThroughputRun {
 // can write them; the sheet is emptied first and the cursor put on its first cell.
 ThroughputRun measureThroughput(BenchSession &session, int count);
 
-// For each record, in milliseconds: from its last byte written to its cell
-// holding its value, and the part of that from the port's read notification
-// being handled (the program awake) to the cell.
-struct Latencies {
+// Records written at a pace over a pseudo-terminal of the benchmark's own. For
+// each record, in milliseconds: from its write to its entry into the sheet, and
+// the part of that from the port's read notification being handled (the
+// program awake) to the entry; and the main thread's processor time from the
+// first write to the last entry.
+struct PacedRun {
     std::vector<double> total;
     std::vector<double> handling;
+    double cpuSeconds = 0;
 };
+PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond);
 
-// Records written at the given pace over a pseudo-terminal of the benchmark's own.
-Latencies measureLatencies(BenchSession &session, int count, double recordsPerSecond);
+// Milliseconds from count records written at once to the last of them entered.
+double measureBurst(BenchSession &session, int count);

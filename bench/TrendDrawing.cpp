@@ -1,6 +1,7 @@
 #include "bench/TrendDrawing.h"
 
 #include "bench/Figures.h"
+#include "bench/Groups.h"
 #include "trend/TrendPlot.h"
 #include "trend/core/Trend.h"
 
@@ -64,4 +65,9 @@ bool measureTrendDrawing(int runs)
     const bool met = drawn.report(QStringLiteral("<= 10 ms"), drawn.median() <= 10);
     reduced.report();
     return met;
+}
+
+namespace {
+const bool registered = registerGroup({25, QStringLiteral("trend"), QStringLiteral("the trend window's drawing"),
+                                       [](const BenchOptions &options) { return measureTrendDrawing(options.runsOr(15)); }});
 }

@@ -1,21 +1,25 @@
-// The benchmark: the program's bulk commands on a full sheet, reception from
-// the simulated instrument, start-up and memory, each measured over repeated
-// runs on the offscreen platform with the main window shown. Each figure is
-// one line: its median, its spread and its target. Run it by scripts/bench.sh.
+// The benchmark: groups of measures (bench/Groups.h), each taken over repeated
+// runs on the offscreen platform with the main window shown, most of them
+// beside a floor measured in the same run. Each figure is one line: its
+// median, its spread and its target. Run it by scripts/bench.sh. This file
+// holds the bulk commands on a full sheet, and start-up with memory.
 
 #include "bench/BenchSession.h"
 #include "bench/Figures.h"
-#include "bench/Reception.h"
-#include "bench/TrendDrawing.h"
+#include "bench/Floors.h"
+#include "bench/Groups.h"
 #include "forms/Form1.h"
 #include "sheet/core/SheetCells.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTableView>
 #include <QTextStream>
 
 #include <chrono>
@@ -27,7 +31,6 @@ namespace {
 
 const QString Reading = QStringLiteral("+12.345");
 constexpr int DataCells = sheet::LastDataRow * sheet::LastDataCol;
-const QString StartUpRun = QStringLiteral("start-up-run");
 
 qint64 monotonicNanoseconds()
 {
@@ -145,9 +148,17 @@ double runMeasuredCommand(BenchSession &session, const MeasuredCommand &command)
     return ms;
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll();
+}
+
 // Start-up, then every bulk command once on a full sheet; prints when the window
 // was shown and the peak resident memory at the end.
-int startUpRun()
+int startUpRun(const QStringList &)
 {
     BenchSession session;
     const qint64 shown = monotonicNanoseconds();
@@ -157,115 +168,170 @@ int startUpRun()
     return 0;
 }
 
-bool measureBulkCommands(int runs)
+// The floor of start-up: a main window with a menu and a table view of the
+// sheet's size, and nothing else; prints when it was shown.
+class EmptyTable : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex &) const override { return sheet::Rows - 1; }
+    int columnCount(const QModelIndex &) const override { return sheet::Cols - 1; }
+    QVariant data(const QModelIndex &, int) const override { return QVariant(); }
+};
+
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        painted |= event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+int minimalWindowRun(const QStringList &)
 {
+    QMainWindow window;
+    for (const char *menu : {"File", "Edit", "Configure", "Help"})
+        window.menuBar()->addMenu(QString::fromLatin1(menu))->addAction(QStringLiteral("Item"));
+    EmptyTable model;
+    auto *table = new QTableView;
+    table->setModel(&model);
+    window.setCentralWidget(table);
+    PaintWatch watch;
+    table->viewport()->installEventFilter(&watch);
+    window.show();
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTextStream(stdout) << "shown " << monotonicNanoseconds() << Qt::endl;
+    return 0;
+}
+
+const bool startUpChildren = registerChild(QStringLiteral("start-up"), &startUpRun)
+                             && registerChild(QStringLiteral("minimal-window"), &minimalWindowRun);
+
+// The commands' floors: Save's is writing the file it wrote, Open's reading
+// and splitting the file it read.
+std::function<double(BenchSession &)> fileFloor(const QString &command)
+{
+    if (command == QLatin1String("Save"))
+        return [](BenchSession &s) {
+            return rawWriteMs(fileBytes(s.ui().savePath), s.filePath(QStringLiteral("floor.txt")));
+        };
+    if (command == QLatin1String("Open of a full sheet"))
+        return [](BenchSession &s) { return rawReadSplitMs(s.ui().openPath); };
+    return nullptr;
+}
+
+bool measureBulkCommands(const BenchOptions &options)
+{
+    const int runs = options.runsOr(15);
     BenchSession session;
     bool met = true;
     for (const MeasuredCommand &command : bulkCommands(fullClipboardText())) {
-        Figure figure(command.name, QStringLiteral("ms"));
+        const auto floor = fileFloor(command.name);
         runMeasuredCommand(session, command); // warm-up: first use of files, clipboard and fonts
-        for (int run = 0; run < runs; ++run)
-            figure.add(runMeasuredCommand(session, command));
-        met &= figure.report(QStringLiteral("<= 30 ms"), figure.median() <= 30);
-    }
-    return met;
-}
-
-bool measureReception(int runs)
-{
-    BenchSession session;
-    Figure rate(QStringLiteral("Reception, as fast as written"), QStringLiteral("records/s"));
-    Figure wrong(QStringLiteral("Reception, records lost or doubled"), QStringLiteral("records"));
-    for (int run = 0; run < runs; ++run) {
-        const ThroughputRun result = measureThroughput(session, DataCells);
-        rate.add(result.recordsPerSecond);
-        wrong.add(result.lost + result.doubled);
-    }
-    bool met = rate.report(QStringLiteral(">= 5000 records/s"), rate.median() >= 5000);
-    met &= wrong.report(QStringLiteral("0"), wrong.largest() == 0);
-
-    Figure median(QStringLiteral("Latency at 45 records/s, median"), QStringLiteral("ms"));
-    Figure p99(QStringLiteral("Latency at 45 records/s, 99th pct"), QStringLiteral("ms"));
-    Figure handlingP99(QStringLiteral("  of it handling, 99th pct"), QStringLiteral("ms"));
-    for (int run = 0; run < runs; ++run) {
-        const Latencies latencies = measureLatencies(session, 450, 45);
-        Figure total{QString(), QString()}, handling{QString(), QString()};
-        for (std::size_t record = 0; record < latencies.total.size(); ++record) {
-            total.add(latencies.total[record]);
-            handling.add(latencies.handling[record]);
+        if (!floor) {
+            Figure figure(command.name, QStringLiteral("ms"));
+            for (int run = 0; run < runs; ++run)
+                figure.add(runMeasuredCommand(session, command));
+            met &= figure.report(QStringLiteral("<= 30 ms"), figure.median() <= 30);
+            continue;
         }
-        median.add(total.median());
-        p99.add(total.percentile(99));
-        handlingP99.add(handling.percentile(99));
+        Comparison comparison(command.name, QStringLiteral("ms"),
+                              {command.name == QLatin1String("Save") ? QStringLiteral("write, fdatasync, rename")
+                                                                     : QStringLiteral("read and split")});
+        for (int run = 0; run < runs; ++run) {
+            const double floorMs = floor(session);
+            comparison.add(runMeasuredCommand(session, command), {floorMs});
+        }
+        met &= comparison.report(QStringLiteral("<= 2"), comparison.ratio() <= 2);
     }
-    median.report();
-    met &= p99.report(QStringLiteral("<= 2 ms"), p99.median() <= 2);
-    handlingP99.report();
     return met;
 }
 
-// Each run is a fresh process: from its start to the main window painted, and
-// its peak memory after the bulk commands on a full sheet.
-bool measureStartUp(const QString &self, int runs)
+// Each run is two fresh processes: the minimal window and the program, each
+// from its start to its window painted; and the program's peak memory after
+// the bulk commands on a full sheet.
+bool measureStartUp(const BenchOptions &options)
 {
-    Figure startUp(QStringLiteral("Start-up to main window shown"), QStringLiteral("ms"));
+    const int runs = options.runsOr(10);
+    Comparison startUp(QStringLiteral("Start-up to first paint"), QStringLiteral("ms"),
+                       {QStringLiteral("minimal window, menu, 402 x 102 table")});
     Figure memory(QStringLiteral("Peak resident memory, full sheet"), QStringLiteral("MB"));
-    for (int run = 0; run < runs; ++run) {
-        QProcess child;
+    const auto shownAfter = [&](const QString &child, double *peakMb) {
         const qint64 started = monotonicNanoseconds();
-        child.start(self, {QStringLiteral("--") + StartUpRun});
-        if (!child.waitForFinished(60000) || child.exitCode() != 0)
-            throw std::runtime_error("a start-up run failed: " + child.readAllStandardError().toStdString());
-        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        double shownMs = 0;
+        for (const QByteArray &line : childOutput(options, child).split('\n')) {
             if (line.startsWith("shown "))
-                startUp.add(double(line.mid(6).toLongLong() - started) / 1e6);
-            else if (line.startsWith("peak "))
-                memory.add(line.mid(5).toDouble() / 1024);
+                shownMs = double(line.mid(6).toLongLong() - started) / 1e6;
+            else if (line.startsWith("peak ") && peakMb)
+                *peakMb = line.mid(5).toDouble() / 1024;
         }
+        return shownMs;
+    };
+    for (int run = 0; run < runs; ++run) {
+        const double floor = shownAfter(QStringLiteral("minimal-window"), nullptr);
+        double peak = 0;
+        const double program = shownAfter(QStringLiteral("start-up"), &peak);
+        startUp.add(program, {floor});
+        memory.add(peak);
     }
-    bool met = startUp.report(QStringLiteral("<= 300 ms"), startUp.median() <= 300);
+    bool met = startUp.report(QStringLiteral("<= 1.3"), startUp.ratio() <= 1.3);
     met &= memory.report(QStringLiteral("<= 80 MB"), memory.median() <= 80);
     return met;
 }
+
+const bool registered =
+    registerGroup({10, QStringLiteral("commands"), QStringLiteral("bulk commands on a full sheet"), &measureBulkCommands})
+    && registerGroup({30, QStringLiteral("start-up"), QStringLiteral("start-up and peak memory"), &measureStartUp});
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() >= 3 && arguments[1] == QLatin1String("--child")) {
+        try {
+            return runChild(arguments[2], arguments.mid(3));
+        } catch (const std::exception &error) {
+            QTextStream(stderr) << "talm-bench: " << error.what() << Qt::endl;
+            return 2;
+        }
+    }
+
+    QStringList groupNames;
+    for (const BenchGroup &group : benchGroups())
+        groupNames << QStringLiteral("%1 (%2)").arg(group.name, group.what);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Measures the program against its performance targets."));
+    parser.setApplicationDescription(QStringLiteral("Measures the program against its performance targets, beside "
+                                                    "floors measured in the same run."));
     parser.addHelpOption();
     const QCommandLineOption runs(QStringLiteral("runs"),
-                                  QStringLiteral("Runs of every measure, instead of 15 of each bulk command, 5 of "
-                                                 "each reception measure and 10 start-ups."),
+                                  QStringLiteral("Runs of every measure, instead of each one's usual count."),
                                   QStringLiteral("n"));
     const QCommandLineOption only(QStringLiteral("only"),
-                                  QStringLiteral("Measure one group: commands, reception, trend or start-up."),
-                                  QStringLiteral("group"));
-    QCommandLineOption startUpChild(StartUpRun);
-    startUpChild.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({runs, only, startUpChild});
+                                  QStringLiteral("Measure these groups only (comma-separated): ") + groupNames.join(QStringLiteral(", ")),
+                                  QStringLiteral("groups"));
+    const QCommandLineOption fullFlood(QStringLiteral("full-flood"),
+                                       QStringLiteral("The memory figure's flood lasts 10 minutes instead of 60 s."));
+    parser.addOptions({runs, only, fullFlood});
     parser.process(app);
 
     try {
-        if (parser.isSet(startUpChild))
-            return startUpRun();
-        const int chosenRuns = parser.isSet(runs) ? std::max(1, parser.value(runs).toInt()) : 0;
-        const auto runsOr = [&](int usual) { return chosenRuns > 0 ? chosenRuns : usual; };
-        const QString group = parser.value(only);
-        if (!group.isEmpty() && !QStringList{"commands", "reception", "trend", "start-up"}.contains(group))
-            throw std::runtime_error("--only takes commands, reception, trend or start-up");
+        BenchOptions options;
+        options.runs = parser.isSet(runs) ? std::max(1, parser.value(runs).toInt()) : 0;
+        options.fullFlood = parser.isSet(fullFlood);
+        options.self = QCoreApplication::applicationFilePath();
+        const QStringList chosen = parser.value(only).split(u',', Qt::SkipEmptyParts);
+        for (const QString &name : chosen)
+            if (std::none_of(benchGroups().begin(), benchGroups().end(),
+                             [&](const BenchGroup &group) { return group.name == name; }))
+                throw std::runtime_error("no group " + name.toStdString() + "; --help lists them");
         QTextStream(stdout) << "talm-bench on " << machine() << Qt::endl;
         bool met = true;
-        if (group.isEmpty() || group == QLatin1String("commands"))
-            met &= measureBulkCommands(runsOr(15));
-        if (group.isEmpty() || group == QLatin1String("reception"))
-            met &= measureReception(runsOr(5));
-        if (group.isEmpty() || group == QLatin1String("trend"))
-            met &= measureTrendDrawing(runsOr(15));
-        if (group.isEmpty() || group == QLatin1String("start-up"))
-            met &= measureStartUp(QCoreApplication::applicationFilePath(), runsOr(10));
+        for (const BenchGroup &group : benchGroups())
+            if (chosen.isEmpty() || chosen.contains(group.name))
+                met &= group.run(options);
         QTextStream(stdout) << (met ? "Every target met." : "Some targets missed.") << Qt::endl;
         return met ? 0 : 1;
     } catch (const std::exception &error) {

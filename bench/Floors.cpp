@@ -1,0 +1,166 @@
+#include "bench/Floors.h"
+
+#include "bench/Lines.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSerialPort>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// The slave of a pseudo-terminal, opened raw and non-blocking.
+class PlainLine {
+public:
+    explicit PlainLine(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK))
+    {
+        if (m_fd < 0)
+            throw std::runtime_error("cannot open " + path.toStdString());
+        termios raw{};
+        tcgetattr(m_fd, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(m_fd, TCSANOW, &raw);
+    }
+    ~PlainLine() { ::close(m_fd); }
+
+    // Reads until bytes have come or nothing came for three seconds; the
+    // times of the first and the last read.
+    std::pair<Clock::time_point, Clock::time_point> readAll(qint64 bytes)
+    {
+        char buffer[65536];
+        qint64 got = 0;
+        Clock::time_point first, last;
+        while (got < bytes) {
+            pollfd line{m_fd, POLLIN, 0};
+            if (::poll(&line, 1, 3000) <= 0)
+                break;
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                continue;
+            last = Clock::now();
+            if (got == 0)
+                first = last;
+            got += n;
+        }
+        if (got < bytes)
+            throw std::runtime_error("the plain reader lost bytes");
+        return {first, last};
+    }
+
+private:
+    int m_fd;
+};
+
+// A QSerialPort that counts what it reads.
+class BarePort {
+public:
+    explicit BarePort(const QString &path)
+    {
+        m_port.setPortName(path);
+        if (!m_port.open(QIODevice::ReadWrite))
+            throw std::runtime_error("the bare reader cannot open " + path.toStdString());
+        QObject::connect(&m_port, &QSerialPort::readyRead, [this] {
+            m_got += m_port.readAll().size();
+            m_last = Clock::now();
+            if (m_first == Clock::time_point())
+                m_first = m_last;
+        });
+    }
+
+    void readAll(qint64 bytes)
+    {
+        runUntil([&] { return m_got >= bytes; }, [&] { return long(m_got); });
+        if (m_got < bytes)
+            throw std::runtime_error("the bare reader lost bytes");
+    }
+    double seconds() const { return std::chrono::duration<double>(m_last - m_first).count(); }
+
+private:
+    QSerialPort m_port;
+    qint64 m_got = 0;
+    Clock::time_point m_first, m_last;
+};
+
+} // namespace
+
+double plainReaderThroughput(int count)
+{
+    InstrumentProcess instrument(count);
+    PlainLine line(instrument.device());
+    const auto [first, last] = line.readAll(qint64(count) * RecordBytes);
+    return (count - 1) / std::chrono::duration<double>(last - first).count();
+}
+
+double bareSerialPortThroughput(int count)
+{
+    InstrumentProcess instrument(count);
+    BarePort port(instrument.device());
+    port.readAll(qint64(count) * RecordBytes);
+    return (count - 1) / port.seconds();
+}
+
+double bareSerialPortCpu(int count, double recordsPerSecond)
+{
+    InstrumentLine line;
+    BarePort port(line.slavePath());
+    const double before = threadCpuSeconds();
+    PacedWriter writer(line, count, recordsPerSecond);
+    port.readAll(qint64(count) * RecordBytes);
+    return threadCpuSeconds() - before;
+}
+
+double plainReaderBurstMs(int count)
+{
+    InstrumentLine line;
+    PlainLine reader(line.slavePath());
+    const QByteArray burst = instrumentRecords(1, count);
+    Clock::time_point written;
+    std::thread writer([&] { written = line.send(burst); });
+    const auto [first, last] = reader.readAll(burst.size());
+    writer.join();
+    return msBetween(written, last);
+}
+
+double rawWriteMs(const QByteArray &bytes, const QString &path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".new";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fdatasync(fd) != 0
+        || ::close(fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0)
+        throw std::runtime_error("the raw write failed");
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+double rawReadSplitMs(const QString &path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the raw read failed");
+    const QString text = QString::fromUtf8(file.readAll());
+    std::vector<QStringView> cells;
+    cells.reserve(41000);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u',' || text[i] == u'\r') {
+            cells.push_back(QStringView(text).mid(start, i - start));
+            if (text[i] == u'\r')
+                ++i; // its line feed
+            start = i + 1;
+        }
+    }
+    if (cells.empty())
+        throw std::runtime_error("the raw read found no cells");
+    return double(clock.nsecsElapsed()) / 1e6;
+}

@@ -1,0 +1,127 @@
+#include "bench/Lines.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+#include <stdexcept>
+#include <sys/resource.h>
+#include <unistd.h>
+
+QString recordValue(int number)
+{
+    number %= 100000; // as the instrument counts
+    return QStringLiteral("+%1.%2").arg(number / 1000, 2, 10, QLatin1Char('0')).arg(number % 1000, 3, 10,
+                                                                                  QLatin1Char('0'));
+}
+
+int recordNumber(const QString &value)
+{
+    if (value.size() != 7 || value[0] != u'+' || value[3] != u'.')
+        return 0;
+    bool whole = false, fraction = false;
+    const int number = value.mid(1, 2).toInt(&whole) * 1000 + value.mid(4, 3).toInt(&fraction);
+    return whole && fraction ? number : 0;
+}
+
+QByteArray instrumentRecord(int number)
+{
+    return (QStringLiteral("DCV   ") + recordValue(number) + QStringLiteral(" V     \r")).toLatin1();
+}
+
+QByteArray instrumentRecords(int from, int to)
+{
+    QByteArray records;
+    records.reserve(qsizetype(to - from + 1) * RecordBytes);
+    for (int number = from; number <= to; ++number)
+        records += instrumentRecord(number);
+    return records;
+}
+
+double threadCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+InstrumentLine::InstrumentLine()
+{
+    if (!m_line.isValid())
+        throw std::runtime_error("no pseudo-terminal");
+}
+
+Clock::time_point InstrumentLine::send(const QByteArray &bytes)
+{
+    const Clock::time_point now = Clock::now();
+    m_line.write(bytes);
+    return now;
+}
+
+PacedWriter::PacedWriter(InstrumentLine &line, int count, double recordsPerSecond, bool noteTimes)
+    : m_written(noteTimes ? std::size_t(count) + 1 : 0)
+{
+    m_thread = std::thread([this, &line, count, recordsPerSecond, noteTimes] {
+        const auto interval = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(1.0 / recordsPerSecond));
+        Clock::time_point due = Clock::now() + std::chrono::milliseconds(100);
+        for (int number = 1; number <= count; ++number) {
+            std::this_thread::sleep_until(due);
+            const Clock::time_point written = line.send(instrumentRecord(number));
+            if (noteTimes)
+                m_written[std::size_t(number)] = written;
+            due += interval;
+        }
+    });
+}
+
+void PacedWriter::join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+InstrumentProcess::InstrumentProcess(int count) : m_process(new QProcess)
+{
+    m_process->start(QStringLiteral(TALM_INSTRUMENT), {QStringLiteral("--count"), QString::number(count),
+                                                       QStringLiteral("--rate"), QStringLiteral("0")});
+    if (!m_process->waitForReadyRead(5000))
+        throw std::runtime_error("the simulated instrument did not start");
+    m_device = QString::fromLocal8Bit(m_process->readLine()).trimmed();
+}
+
+InstrumentProcess::~InstrumentProcess()
+{
+    m_process->write("stop\n");
+    m_process->closeWriteChannel();
+    if (!m_process->waitForFinished(5000))
+        m_process->kill();
+    delete m_process;
+}
+
+void runUntil(const std::function<bool()> &done, const std::function<long()> &progress)
+{
+    constexpr int StallMs = 3000;
+    QEventLoop loop;
+    QTimer poll;
+    long before = -1;
+    QDeadlineTimer stalled;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (const long now = progress(); now != before) {
+            before = now;
+            stalled.setRemainingTime(StallMs);
+        }
+        if (done() || stalled.hasExpired())
+            loop.quit();
+    });
+    // Seldom, so the waiting costs the processor time measured next to nothing.
+    poll.start(100);
+    loop.exec();
+}
