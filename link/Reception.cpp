@@ -7,6 +7,7 @@
 #include "link/LineFeed.h"
 #include "link/core/ReadingRecord.h"
 #include "options/core/OptionStore.h"
+#include "platform/FrameClock.h"
 #include "platform/core/TextForms.h"
 #include "platform/SerialComm.h"
 #include "platform/UserInteraction.h"
@@ -40,6 +41,7 @@ Reception::Reception(Context &context) : m_context(context), m_form(context.form
     // Whatever the start button does to the port, a part-record carried from
     // before belongs to no record that will arrive.
     connect(m_form.test, &QPushButton::clicked, this, &Reception::startNewStream);
+    connect(&FrameClock::instance(), &FrameClock::frame, this, &Reception::onFrame);
 }
 
 void Reception::Comm1_OnComm()
@@ -88,8 +90,13 @@ link::Advance Reception::enterRecord(const QString &record)
     link::EnteredRecord entered;
     entered.received = record;
     if (const auto reading = link::parseRecord(record)) {
-        m_form.Text1->setText(link::shownValue(reading->value, m_context.forms.form3().Option1->isChecked()));
-        m_form.Text2->setText(reading->unit);
+        holdUntilNextFrame(m_form.Text1);
+        m_form.showInDataField(link::shownValue(reading->value, m_context.forms.form3().Option1->isChecked()));
+        if (m_form.Text2->text() != reading->unit) {
+            holdUntilNextFrame(m_form.Text2);
+            m_form.Text2->setText(reading->unit);
+        }
+        holdUntilNextFrame(m_form.Text3);
         m_form.Text3->setText(link::nextCount(m_form.Text3->text()));
         cells.setText(m_form.Text1->text());
         entered.unit = reading->unit;
@@ -107,6 +114,24 @@ link::Advance Reception::enterRecord(const QString &record)
         emit recordEntered(entered);
     }
     return LineFeed::advanceCell(m_context);
+}
+
+// The fields take each reading's texts at once, so whatever reads them next
+// finds the last reading; they are drawn once a frame, with the sheet.
+void Reception::holdUntilNextFrame(QLineEdit *field)
+{
+    if (m_heldFields.contains(field))
+        return;
+    m_heldFields.append(field);
+    field->setUpdatesEnabled(false);
+    FrameClock::instance().request();
+}
+
+void Reception::onFrame()
+{
+    for (QLineEdit *field : std::as_const(m_heldFields))
+        field->setUpdatesEnabled(true);
+    m_heldFields.clear();
 }
 
 void Reception::startNewStream()

@@ -7,6 +7,7 @@
 #include "link/core/EnteredRecord.h"
 #include "link/core/RecordStream.h"
 
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <optional>
@@ -14,6 +15,7 @@
 struct Context;
 class Form1;
 class Form3;
+class QLineEdit;
 
 class Reception : public QObject {
     Q_OBJECT
@@ -32,6 +34,8 @@ private:
     void takeRecords();
     link::Advance enterRecord(const QString &record);
     void startNewStream();
+    void holdUntilNextFrame(QLineEdit *field);
+    void onFrame();
 
     Context &m_context;
     Form1 &m_form;
@@ -39,4 +43,5 @@ private:
     // Where the cursor stood after the last record that warned (column, row): one
     // warning per arrival in the guard, not one per reading while it stays there.
     std::optional<QPoint> m_warnedAt;
+    QList<QLineEdit *> m_heldFields; // fields changed since the last frame, drawn at the next
 };

@@ -1,11 +1,13 @@
 #include "sheet/SheetGrid.h"
 
+#include "platform/FrameClock.h"
 #include "platform/core/TextForms.h"
 #include "platform/Twips.h"
 
 #include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -37,10 +39,12 @@ int mouseUpButton(Qt::MouseButton button)
 } // namespace
 
 // Rows and columns of the model are the sheet's rows 1..401 and columns 1..101;
-// row 0 and column 0 of the sheet are the header sections.
+// row 0 and column 0 of the sheet are the header sections. Changed data cells
+// are told to the grid, which repaints them at the next frame.
 class SheetModel : public QAbstractTableModel {
 public:
-    SheetModel(sheet::SheetCells &cells, QObject *parent) : QAbstractTableModel(parent), m_cells(cells)
+    SheetModel(sheet::SheetCells &cells, std::function<void(const CellRect &)> changed, QObject *parent)
+        : QAbstractTableModel(parent), m_cells(cells), m_changed(std::move(changed))
     {
         m_cells.cellChanged = [this](int row, int col) { onCellChanged(row, col); };
     }
@@ -78,23 +82,17 @@ public:
 
     bool isLive() const { return m_live; }
 
-    void repaint(const CellRect &rect)
-    {
-        const int top = std::max(rect.top, 1) - 1, left = std::max(rect.left, 1) - 1;
-        const int bottom = rect.bottom - 1, right = rect.right - 1;
-        if (bottom >= top && right >= left)
-            emit dataChanged(index(top, left), index(bottom, right), {Qt::BackgroundRole});
-    }
-
+    // The headers are told again only when their texts changed meanwhile:
+    // a header measures every section's text anew.
     void setLive(bool live)
     {
         if (live == m_live)
             return;
         m_live = live;
-        if (live) {
+        if (live && m_headersChanged) {
+            m_headersChanged = false;
             emit headerDataChanged(Qt::Horizontal, 0, columnCount({}) - 1);
             emit headerDataChanged(Qt::Vertical, 0, rowCount({}) - 1);
-            emit dataChanged(index(0, 0), index(rowCount({}) - 1, columnCount({}) - 1));
         }
     }
 
@@ -109,18 +107,23 @@ private:
 
     void onCellChanged(int row, int col)
     {
-        if (!m_live)
+        const bool header = (row == 0) != (col == 0);
+        if (!m_live) {
+            m_headersChanged |= header;
             return;
+        }
         if (row == 0 && col > 0)
             emit headerDataChanged(Qt::Horizontal, col - 1, col - 1);
         else if (col == 0 && row > 0)
             emit headerDataChanged(Qt::Vertical, row - 1, row - 1);
         else if (row > 0 && col > 0)
-            emit dataChanged(index(row - 1, col - 1), index(row - 1, col - 1), {Qt::DisplayRole});
+            m_changed({row, col, row, col});
     }
 
     sheet::SheetCells &m_cells;
+    std::function<void(const CellRect &)> m_changed;
     bool m_live = true;
+    bool m_headersChanged = false;
     QBrush m_background, m_highlight, m_highlightedText;
 };
 
@@ -160,14 +163,19 @@ public:
         const QVariant foreground = index.data(Qt::ForegroundRole);
         painter->setPen(foreground.isValid() ? foreground.value<QBrush>().color()
                                              : option.palette.color(QPalette::Text));
-        painter->setFont(option.font);
-        const QString text = index.data(Qt::DisplayRole).toString();
-        // Readings in comma mode are numbers too.
-        const bool number = textforms::parseReading(text).has_value();
-        const Qt::Alignment side = number ? Qt::AlignRight : Qt::AlignLeft;
-        painter->setClipRect(option.rect);
-        painter->drawText(option.rect.adjusted(Margin, 0, -Margin, 0), side | Qt::AlignVCenter | Qt::TextSingleLine,
-                          text);
+        const QString &text = m_cells.cell(index.row() + 1, index.column() + 1);
+        if (!text.isEmpty()) {
+            painter->setFont(option.font);
+            const bool number = isNumber(text);
+            // Only what can show is laid out: every character but a combining
+            // mark takes a pixel at least, so a long text costs no more than a short one.
+            const qsizetype room = 2 * qsizetype(option.rect.width()) + 8;
+            const QString shown = text.size() <= room ? text : number ? text.right(room) : text.left(room);
+            painter->setClipRect(option.rect);
+            painter->drawText(option.rect.adjusted(Margin, 0, -Margin, 0),
+                              (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
+                              shown);
+        }
         if (index.row() + 1 == m_cells.row() && index.column() + 1 == m_cells.col()) {
             painter->setPen(QPen(option.palette.color(QPalette::Text), 1, Qt::DotLine));
             painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
@@ -176,14 +184,41 @@ public:
     }
 
 private:
+    // Readings in comma mode are numbers too. Most texts fail at their first
+    // characters, before any copy; the short ones that pass are remembered,
+    // as a sheet of readings repeats a few thousand texts at most.
+    bool isNumber(const QString &text) const
+    {
+        for (const QChar ch : text)
+            if (!(ch.isDigit() || ch == u'.' || ch == u',' || ch == u'+' || ch == u'-' || ch == u'e' || ch == u'E'
+                  || ch.isSpace()))
+                return false;
+        constexpr qsizetype Remembered = 32;
+        if (text.size() <= Remembered)
+            if (const auto known = m_numbers.constFind(text); known != m_numbers.cend())
+                return *known;
+        const bool number = textforms::parseReading(text).has_value();
+        if (text.size() <= Remembered) {
+            if (m_numbers.size() >= 20000)
+                m_numbers.clear();
+            m_numbers.insert(text, number);
+        }
+        return number;
+    }
+
     const sheet::SheetCells &m_cells;
+    mutable QHash<QString, bool> m_numbers;
 };
 } // namespace
 
-SheetGrid::SheetGrid(QWidget *parent) : QTableView(parent), m_model(new SheetModel(m_cells, this))
+SheetGrid::SheetGrid(QWidget *parent)
+    : QTableView(parent), m_model(new SheetModel(
+                              m_cells, [this](const CellRect &cells) { repaintAtNextFrame(cells); }, this))
 {
     QFont sheetFont(QStringLiteral("Times New Roman"));
     sheetFont.setPointSizeF(8.25);
+    // Kerning and ligatures only, for the scripts that need no shaping: most of a cell's cost.
+    sheetFont.setStyleStrategy(QFont::PreferNoShaping);
     setFont(sheetFont);
 
     setModel(m_model);
@@ -192,10 +227,11 @@ SheetGrid::SheetGrid(QWidget *parent) : QTableView(parent), m_model(new SheetMod
     m_cells.selectionChanged = [this](const CellRect &before, const CellRect &after) {
         if (!m_model->isLive())
             return;
-        m_model->repaint(before);
-        m_model->repaint(after);
+        repaintAtNextFrame(before);
+        repaintAtNextFrame(after);
         scrollToCurrentSoon();
     };
+    connect(&FrameClock::instance(), &FrameClock::frame, this, &SheetGrid::onFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
@@ -287,8 +323,10 @@ void SheetGrid::setVisible(bool visible)
 {
     m_model->setLive(visible);
     QTableView::setVisible(visible);
-    if (visible)
+    if (visible) {
+        viewport()->update();
         scrollToCurrentSoon();
+    }
 }
 
 bool SheetGrid::cellAt(const QPoint &pos, int &row, int &col, bool clampToEdge) const
@@ -311,31 +349,73 @@ void SheetGrid::userSelect(int row, int col, int rowSel, int colSel)
     // A click or key that changes nothing is no change: the Data and Unit fields keep the last reading.
     if (row == m_cells.row() && col == m_cells.col() && rowSel == m_cells.rowSel() && colSel == m_cells.colSel())
         return;
+    m_userMoving = true;
     m_cells.select(row, col, rowSel, colSel);
+    m_userMoving = false;
     emit SelChange();
 }
 
 void SheetGrid::scrollToCurrentSoon()
 {
-    // A scroll redraws at once; a burst of readings scrolls once, after the last.
-    if (m_scrollPending)
-        return;
+    // A scroll redraws at once; readings scroll once a frame, after the last of them.
     m_scrollPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_scrollPending = false;
-            if (m_held) {
-                m_scrollHeldBack = true;
-                return;
-            }
+    m_scrollByPage = !m_userMoving;
+    FrameClock::instance().request();
+}
+
+void SheetGrid::repaintAtNextFrame(const CellRect &cells)
+{
+    if (cells.bottom < 1 || cells.right < 1)
+        return;
+    const CellRect data{std::max(cells.top, 1), std::max(cells.left, 1), cells.bottom, cells.right};
+    m_changed = m_hasChanged ? CellRect{std::min(m_changed.top, data.top), std::min(m_changed.left, data.left),
+                                        std::max(m_changed.bottom, data.bottom), std::max(m_changed.right, data.right)}
+                             : data;
+    m_hasChanged = true;
+    FrameClock::instance().request();
+}
+
+void SheetGrid::onFrame()
+{
+    if (m_scrollPending) {
+        m_scrollPending = false;
+        if (m_held) {
+            m_scrollHeldBack = true;
+        } else if (m_model->isLive()) {
             const bool current = std::exchange(m_followCurrent, false);
             const int row = current ? m_cells.row() : m_cells.rowSel();
             const int col = current ? m_cells.col() : m_cells.colSel();
-            if (row > 0 && col > 0)
+            // The operator's own moves scroll as little as they need.
+            if (row > 0 && col > 0 && m_scrollByPage)
+                bringIntoView(row, col);
+            else if (row > 0 && col > 0)
                 scrollTo(m_model->index(row - 1, col - 1));
-        },
-        Qt::QueuedConnection);
+        }
+    }
+    if (m_hasChanged) {
+        m_hasChanged = false;
+        const QRect first = visualRect(m_model->index(m_changed.top - 1, m_changed.left - 1));
+        const QRect last = visualRect(m_model->index(m_changed.bottom - 1, m_changed.right - 1));
+        const QRect area = first.united(last) & viewport()->rect();
+        if (!area.isEmpty())
+            viewport()->update(area);
+    }
+}
+
+// The view moves a page, not a row, when the cell leaves it: the cell comes to
+// the top (and the left), so readings running down fill the page before the
+// next step.
+void SheetGrid::bringIntoView(int row, int col)
+{
+    const QRect cell = visualRect(m_model->index(row - 1, col - 1));
+    const QRect view = viewport()->rect();
+    const auto first = [](ScrollMode mode, QHeaderView *header, int section) {
+        return mode == ScrollPerItem ? header->visualIndex(section) : header->sectionPosition(section);
+    };
+    if (cell.top() < view.top() || cell.bottom() > view.bottom())
+        verticalScrollBar()->setValue(first(verticalScrollMode(), verticalHeader(), row - 1));
+    if (cell.left() < view.left() || cell.right() > view.right())
+        horizontalScrollBar()->setValue(first(horizontalScrollMode(), horizontalHeader(), col - 1));
 }
 
 void SheetGrid::mousePressEvent(QMouseEvent *event)

@@ -56,6 +56,9 @@ private:
     void scrollToCurrentSoon();
     void scrollPastEdge();
     void takeColours();
+    void repaintAtNextFrame(const sheet::CellRect &cells);
+    void onFrame();
+    void bringIntoView(int row, int col);
 
     sheet::SheetCells m_cells;
     SheetModel *m_model;
@@ -69,4 +72,8 @@ private:
     bool m_followCurrent = false; // the next scroll shows the current cell, not the selection's far corner
     QTimer *m_edgeScroll;
     QPoint m_dragPos;
+    bool m_scrollByPage = true; // false when the operator moved the cursor last
+    bool m_userMoving = false;
+    sheet::CellRect m_changed; // the cells to repaint at the next frame, when m_hasChanged
+    bool m_hasChanged = false;
 };

@@ -1,0 +1,33 @@
+#pragma once
+// The display's frame: whatever changes on the screen at a rate the display
+// cannot show (readings arriving thousands a second) asks for the next frame
+// and does its screen work then, once for all the changes, so the window is
+// painted at most once a frame however fast they come.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+class FrameClock : public QObject {
+    Q_OBJECT
+public:
+    // The one clock of the program's thread.
+    static FrameClock &instance();
+
+    // frame() at the next frame: as soon as the event loop is free when the
+    // last frame is a frame's time ago, otherwise a frame's time after it.
+    void request();
+
+    int intervalMs() const { return m_intervalMs; }
+
+signals:
+    void frame();
+
+private:
+    FrameClock();
+    void tick();
+
+    QTimer m_timer;
+    QElapsedTimer m_sinceFrame;
+    int m_intervalMs;
+};
