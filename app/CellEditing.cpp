@@ -32,7 +32,7 @@ void CellEditing::Text1_Change()
 
 void CellEditing::MSFlexGrid1_SelChange()
 {
-    m_form.Text1->setText(m_form.MSFlexGrid1->cells().text());
+    m_form.showInDataField(m_form.MSFlexGrid1->cells().text());
     m_form.Text2->setText(QString());
 }
 

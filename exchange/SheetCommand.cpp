@@ -55,5 +55,5 @@ exchange::ProgressReport BulkCommand::progress()
 
 void showCurrentCell(Form1 &form)
 {
-    form.Text1->setText(form.MSFlexGrid1->cells().text());
+    form.showInDataField(form.MSFlexGrid1->cells().text());
 }

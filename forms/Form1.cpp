@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QSignalBlocker>
 
 #include <limits>
 
@@ -130,13 +131,30 @@ Form1::Form1(QWidget *parent)
     mnuTrend = menuItem(mnuView, QStringLiteral("Trend"), QKeySequence(Qt::CTRL | Qt::Key_G));
 
     // The menu's Ctrl+C (and Ctrl+Ins) is Copy of the sheet's range, in the text fields too; the
-    // fields keep their own cut and paste keys.
-    for (QLineEdit *field : {Text1, Text2, Text3})
+    // fields keep their own cut and paste keys. Readings change them thousands of times a
+    // second: kerning and ligatures (shaping, for the scripts that need none) were most of their cost.
+    for (QLineEdit *field : {Text1, Text2, Text3}) {
         field->installEventFilter(this);
+        QFont font = field->font();
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        field->setFont(font);
+    }
 
     Comm1 = new SerialComm(this);
 
     resize(twips::toPixels(ClientWidthTwips), twips::toPixels(ClientHeightTwips) + bar->sizeHint().height());
+}
+
+void Form1::showInDataField(const QString &text)
+{
+    if (text.size() <= DataFieldShown) {
+        Text1->setReadOnly(false);
+        Text1->setText(text);
+        return;
+    }
+    const QSignalBlocker quiet(Text1);
+    Text1->setReadOnly(true);
+    Text1->setText(text.left(DataFieldShown) + QChar(0x2026));
 }
 
 void Form1::resizeEvent(QResizeEvent *event)

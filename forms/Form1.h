@@ -60,6 +60,12 @@ public:
     // The serial port component, with no place on the screen.
     SerialComm *Comm1;
 
+    // The Data field shows a text. One too long to edit on a line (it may be
+    // megabytes) is shown cut, read-only, and the field's change is not told
+    // of it, so the cell it came from keeps it whole.
+    void showInDataField(const QString &text);
+    static constexpr qsizetype DataFieldShown = 1000;
+
     static constexpr int ClientWidthTwips = 9270;
     static constexpr int ClientHeightTwips = 6735;
 

@@ -29,7 +29,7 @@ QString takeRange(SheetCells &cells, RangeTake take, const ProgressReport &rowDo
     return text;
 }
 
-void pasteText(SheetCells &cells, QStringView text, const ProgressReport &progress)
+void pasteText(SheetCells &cells, const QString &text, const ProgressReport &progress)
 {
     const CursorReturn back(cells);
     const int startCol = cells.col();
@@ -40,9 +40,8 @@ void pasteText(SheetCells &cells, QStringView text, const ProgressReport &progre
         if (value != shown)
             progress(shown = value);
     };
-    const auto writeField = [&](qsizetype start, qsizetype end) {
-        cells.setText(text.mid(start, end - start).toString());
-    };
+    // A text that is one field is shared with the cell, not copied: it may be megabytes.
+    const auto writeField = [&](qsizetype start, qsizetype end) { cells.setText(text.mid(start, end - start)); };
 
     qsizetype fieldStart = 0;
     for (qsizetype pos = 0; pos < text.size(); ++pos) {

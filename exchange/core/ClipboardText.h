@@ -21,6 +21,6 @@ QString takeRange(sheet::SheetCells &cells, RangeTake take, const ProgressReport
 // column; the cursor stops in the guard column and row. A last field without
 // a line end is written too. Reports the separators met, in hundreds rounded
 // halves to even; the cursor ends on the start cell.
-void pasteText(sheet::SheetCells &cells, QStringView text, const ProgressReport &progress);
+void pasteText(sheet::SheetCells &cells, const QString &text, const ProgressReport &progress);
 
 } // namespace exchange

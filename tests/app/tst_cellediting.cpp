@@ -30,6 +30,7 @@ private slots:
     void popupOnRightButtonOnly_data();
     void popupOnRightButtonOnly();
     void clearNumbers();
+    void longCellSurvivesTheDataField_data();
     void longCellSurvivesTheDataField();
     void dataFieldWritesIntoGuardCell();
     void viewHoldsStillWhileHeld();
@@ -271,16 +272,36 @@ void TestCellEditing::clearNumbers()
     QCOMPARE(f.Text3->text(), QStringLiteral("0"));
 }
 
+void TestCellEditing::longCellSurvivesTheDataField_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("as long as the field shows") << int(Form1::DataFieldShown) << false;
+    QTest::newRow("longer: shown cut, read-only") << 100000 << true;
+}
+
+// A text too long to edit on a line shows its beginning; the cell keeps it whole.
 void TestCellEditing::longCellSurvivesTheDataField()
 {
-    const QString longText(100000, QLatin1Char('7'));
+    QFETCH(int, length);
+    QFETCH(bool, cut);
+    const QString longText(length, QLatin1Char('7'));
     sheet::SheetCells &cells = t->cells();
     cells.setRow(2);
     cells.setCol(2);
     cells.setText(longText);
     cells.setRow(1);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(2, 2));
-    QCOMPARE(t->form1().Text1->text().size(), longText.size());
+    QLineEdit *field = t->form1().Text1;
+    QCOMPARE(field->isReadOnly(), cut);
+    QCOMPARE(field->text().startsWith(longText.left(Form1::DataFieldShown)), true);
+    QCOMPARE(field->text().size(), cut ? Form1::DataFieldShown + 1 : length);
+    QCOMPARE(cells.cell(2, 2), longText);
+    // A short cell makes the field editable again.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
+    QVERIFY(!field->isReadOnly());
+    QTest::keyClick(field, Qt::Key_5);
+    QCOMPARE(cells.cell(3, 2), QStringLiteral("5"));
     QCOMPARE(cells.cell(2, 2), longText);
 }
 
