@@ -194,6 +194,14 @@ bool measureReception(const BenchOptions &options)
     }
     met &= rate.report(QStringLiteral(">= 0.5"), rate.ratio() >= 0.5);
     met &= wrong.report(QStringLiteral("0"), wrong.largest() == 0);
+    return met;
+}
+
+bool measurePacedReception(const BenchOptions &options)
+{
+    const int runs = options.runsOr(5);
+    BenchSession session;
+    bool met = true;
 
     // The line rates of 9600 and 921,600 baud: 45 and 4,388 records a second.
     struct Pace {
@@ -229,6 +237,13 @@ bool measureReception(const BenchOptions &options)
             p99.report();
         handlingP99.report();
     }
+    return met;
+}
+
+bool measureBursts(const BenchOptions &options)
+{
+    const int runs = options.runsOr(5);
+    BenchSession session;
 
     Comparison burst(QStringLiteral("Burst of 1000 records, write to entered"), QStringLiteral("ms"),
                      {QStringLiteral("plain poll/read reader")});
@@ -236,12 +251,14 @@ bool measureReception(const BenchOptions &options)
         const double floor = plainReaderBurstMs(1000);
         burst.add(measureBurst(session, 1000), {floor});
     }
-    met &= burst.report(QStringLiteral("<= 5 ms"), burst.program() <= 5, false);
-    return met;
+    return burst.report(QStringLiteral("<= 5 ms"), burst.program() <= 5, false);
 }
 
-const bool registered = registerGroup({20, QStringLiteral("reception"),
-                                       QStringLiteral("throughput, CPU and latency of readings, beside plain readers"),
-                                       &measureReception});
+const bool registered =
+    registerGroup({20, QStringLiteral("reception"), QStringLiteral("readings as fast as written, beside plain readers"),
+                   &measureReception})
+    && registerGroup({21, QStringLiteral("paced"),
+                      QStringLiteral("CPU and latency of readings at 45 and 4,388 a second"), &measurePacedReception})
+    && registerGroup({22, QStringLiteral("burst"), QStringLiteral("a burst of 1,000 readings"), &measureBursts});
 
 } // namespace
