@@ -255,7 +255,7 @@ bool measureStartUp(const BenchOptions &options)
 {
     const int runs = options.runsOr(10);
     Comparison startUp(QStringLiteral("Start-up to first paint"), QStringLiteral("ms"),
-                       {QStringLiteral("minimal window, menu, 402 x 102 table")});
+                       {QStringLiteral("minimal window and table")});
     Figure memory(QStringLiteral("Peak resident memory, full sheet"), QStringLiteral("MB"));
     const auto shownAfter = [&](const QString &child, double *peakMb) {
         const qint64 started = monotonicNanoseconds();

@@ -1,5 +1,7 @@
 #include "LinkFixture.h"
 
+#include "sheet/SheetGrid.h"
+
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -40,6 +42,7 @@ private slots:
     void everyRecordOfABurst_data();
     void everyRecordOfABurst();
     void splitAtEveryPosition();
+    void screenFollowsByFrames();
     void counter_data();
     void counter();
     void sheetFullWarnsOncePerArrival();
@@ -151,6 +154,24 @@ void TestReception::splitAtEveryPosition()
         expected << QString::fromLatin1(record.mid(6, 7));
     }
     QCOMPARE(enteredDownColumnOne(f), expected);
+}
+
+// Readings faster than the display: the fields hold the last one at once and
+// are drawn again at the next frame; the view steps a page, the cursor on top.
+void TestReception::screenFollowsByFrames()
+{
+    LinkFixture f;
+    QVERIFY(f.openPort());
+    Form1 &form = f.program.form1();
+    QByteArray burst;
+    for (int number = 1; number <= 60; ++number)
+        burst += numbered(number);
+    f.pty.write(burst);
+    QTRY_COMPARE(form.Text3->text(), QStringLiteral("60"));
+    QCOMPARE(form.Text1->text(), QStringLiteral("+000060"));
+    QTRY_VERIFY(form.Text1->updatesEnabled() && form.Text2->updatesEnabled() && form.Text3->updatesEnabled());
+    QTRY_COMPARE(form.MSFlexGrid1->rowAt(0) + 1, 61);
+    QCOMPARE(form.MSFlexGrid1->columnAt(0) + 1, 1);
 }
 
 void TestReception::counter_data()
