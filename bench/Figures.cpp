@@ -1,8 +1,20 @@
 #include "bench/Figures.h"
 
+#include <QFile>
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
+
+double statusMegabytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').constFirst().toDouble() / 1024;
+    return 0;
+}
 
 double Figure::percentile(double p) const
 {

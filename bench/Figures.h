@@ -29,6 +29,9 @@ private:
     std::vector<double> m_samples;
 };
 
+// A memory line of /proc/self/status ("VmRSS:", "VmHWM:"), in MB.
+double statusMegabytes(const char *key);
+
 // Ratios are the program's figure over the floor's, run by run, so a machine
 // busy in one run moves both sides of it.
 class Comparison {

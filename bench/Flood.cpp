@@ -25,18 +25,6 @@ namespace {
 
 constexpr double FloodRate = 4388;
 
-// A line of /proc/self/status, in MB.
-double statusMegabytes(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return 0;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').constFirst().toDouble() / 1024;
-    return 0;
-}
-
 // Arguments: the flood's seconds. The first reading fills the sheet; its
 // warning stays up until the flood is over, later ones are answered at once.
 int floodRun(const QStringList &arguments)

@@ -18,18 +18,6 @@
 
 namespace {
 
-// A line of /proc/self/status, in MB.
-double statusMegabytes(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return 0;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').constFirst().toDouble() / 1024;
-    return 0;
-}
-
 // 10 MB of text with no tab and no line end.
 QString longText()
 {

@@ -38,18 +38,6 @@ qint64 monotonicNanoseconds()
         .count();
 }
 
-// The "VmHWM" line of /proc/self/status: the peak resident set, in kB.
-double peakResidentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return 0;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toDouble();
-    return 0;
-}
-
 QString machine()
 {
     QString cpu;
@@ -164,7 +152,7 @@ int startUpRun(const QStringList &)
     const qint64 shown = monotonicNanoseconds();
     for (const MeasuredCommand &command : bulkCommands(fullClipboardText()))
         runMeasuredCommand(session, command);
-    QTextStream(stdout) << "shown " << shown << "\npeak " << peakResidentKilobytes() << Qt::endl;
+    QTextStream(stdout) << "shown " << shown << "\npeak " << statusMegabytes("VmHWM:") << Qt::endl;
     return 0;
 }
 
@@ -264,7 +252,7 @@ bool measureStartUp(const BenchOptions &options)
             if (line.startsWith("shown "))
                 shownMs = double(line.mid(6).toLongLong() - started) / 1e6;
             else if (line.startsWith("peak ") && peakMb)
-                *peakMb = line.mid(5).toDouble() / 1024;
+                *peakMb = line.mid(5).toDouble();
         }
         return shownMs;
     };
