@@ -229,6 +229,7 @@ SheetGrid::SheetGrid(QWidget *parent)
             return;
         repaintAtNextFrame(before);
         repaintAtNextFrame(after);
+        m_scrollByPage = !m_userMoving;
         scrollToCurrentSoon();
     };
     connect(&FrameClock::instance(), &FrameClock::frame, this, &SheetGrid::onFrame);
@@ -359,7 +360,6 @@ void SheetGrid::scrollToCurrentSoon()
 {
     // A scroll redraws at once; readings scroll once a frame, after the last of them.
     m_scrollPending = true;
-    m_scrollByPage = !m_userMoving;
     FrameClock::instance().request();
 }
 

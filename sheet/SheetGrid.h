@@ -72,7 +72,7 @@ private:
     bool m_followCurrent = false; // the next scroll shows the current cell, not the selection's far corner
     QTimer *m_edgeScroll;
     QPoint m_dragPos;
-    bool m_scrollByPage = true; // false when the operator moved the cursor last
+    bool m_scrollByPage = true; // false when the last move was the operator's
     bool m_userMoving = false;
     sheet::CellRect m_changed; // the cells to repaint at the next frame, when m_hasChanged
     bool m_hasChanged = false;
