@@ -11,6 +11,7 @@
 #include "link/Reception.h"
 #include "app/CellEditing.h"
 #include "trend/TrendWindow.h"
+#include "record/RunLog.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -22,7 +23,8 @@ Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()
       m_reception(std::make_unique<Reception>(m_context)), m_lineFeed(std::make_unique<LineFeed>(m_context)),
       m_portControl(std::make_unique<PortControl>(m_context)), m_copyCut(std::make_unique<CopyCut>(m_context)),
       m_paste(std::make_unique<Paste>(m_context)), m_saveText(std::make_unique<SaveText>(m_context)),
-      m_newOpen(std::make_unique<NewOpen>(m_context)), m_trendWindow(new TrendWindow(ui, &form1()))
+      m_newOpen(std::make_unique<NewOpen>(m_context)), m_trendWindow(new TrendWindow(ui, &form1())),
+      m_runLog(std::make_unique<RunLog>(m_context, *m_reception))
 {
     // The trend keeps the whole run, shown or not.
     QObject::connect(m_reception.get(), &Reception::recordEntered, m_trendWindow,
@@ -31,6 +33,7 @@ Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()
                      });
     QObject::connect(form1().mnuTrend, &QAction::triggered, m_trendWindow,
                      [this] { m_trendWindow->showBeside(&form1()); });
+    QObject::connect(m_startupExit.get(), &StartupExit::ending, m_runLog.get(), &RunLog::endRun);
 }
 
 Program::~Program() = default;
@@ -41,4 +44,5 @@ void Program::start()
     form1().show();
     m_startupExit->applyOuterSizeReset();
     form1().test->setFocus(Qt::OtherFocusReason);
+    m_runLog->offerRecovery();
 }

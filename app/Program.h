@@ -20,6 +20,7 @@ class Paste;
 class SaveText;
 class NewOpen;
 class TrendWindow;
+class RunLog;
 
 class Program {
 public:
@@ -27,7 +28,8 @@ public:
     Program(SettingsStore &store, UserInteraction &ui, std::function<void()> endProgram);
     ~Program();
 
-    // Load, then show the main window with the focus on the start button.
+    // Load, then show the main window with the focus on the start button, then
+    // offer what a crashed run left.
     void start();
 
     Forms &forms() { return m_forms; }
@@ -35,6 +37,7 @@ public:
     StartupExit &startupExit() { return *m_startupExit; }
     TrendWindow &trendWindow() { return *m_trendWindow; }
     Reception &reception() { return *m_reception; }
+    RunLog &runLog() { return *m_runLog; }
 
 private:
     OptionStore m_options;
@@ -50,4 +53,5 @@ private:
     std::unique_ptr<SaveText> m_saveText;
     std::unique_ptr<NewOpen> m_newOpen;
     TrendWindow *m_trendWindow; // a window of the main window's, gone with it
+    std::unique_ptr<RunLog> m_runLog;
 };

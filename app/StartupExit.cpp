@@ -177,6 +177,7 @@ void StartupExit::exitProgram()
     options.write(Option::Comport, forms.form2().cmbCom->currentText());
     options.write(Option::FormMin, m_form.FrmMin->text());
     options.flush();
+    emit ending();
     m_endProgram();
 }
 

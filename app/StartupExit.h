@@ -32,6 +32,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+signals:
+    // Exit, once the options are stored, just before the program ends.
+    void ending();
+
 private:
     void labelSheet();
     void exitProgram();

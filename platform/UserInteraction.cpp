@@ -44,6 +44,9 @@ MessageAnswer QtUserInteraction::messageBox(QWidget *parent, const QString &text
     if (buttons == MessageButtons::YesNoCancel) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
+    } else if (buttons == MessageButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
@@ -58,7 +61,11 @@ MessageAnswer QtUserInteraction::messageBox(QWidget *parent, const QString &text
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;
     case QMessageBox::Cancel: return MessageAnswer::Cancel;
-    default: return buttons == MessageButtons::YesNoCancel ? MessageAnswer::Cancel : MessageAnswer::Ok;
+    default:
+        // Closed by its close box or Escape.
+        return buttons == MessageButtons::YesNoCancel ? MessageAnswer::Cancel
+               : buttons == MessageButtons::YesNo     ? MessageAnswer::No
+                                                      : MessageAnswer::Ok;
     }
 }
 

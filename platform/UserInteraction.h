@@ -12,7 +12,7 @@
 class QWidget;
 
 enum class MessageIcon { None, Warning, Information };
-enum class MessageButtons { Ok, YesNoCancel };
+enum class MessageButtons { Ok, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 struct FileDialogRequest {

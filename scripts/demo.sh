@@ -4,8 +4,8 @@
 # profile whose Com Port already names that line. Press "Communication Start"
 # and watch the readings fill the sheet.
 #
-# The demo keeps its settings in a folder of its own, never in the user's, and
-# stops the simulated instrument when the program ends.
+# The demo keeps its settings and readings logs in a folder of its own, never in
+# the user's, and stops the simulated instrument when the program ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,6 +37,6 @@ else
   printf '[Startup]\nComport=%s\n' "$device" >"$settings"
 fi
 
-echo "The simulated instrument is on $device; the demo's settings are in $settings."
+echo "The simulated instrument is on $device; the demo's settings are in $settings, its readings logs in $profile/state/talm."
 echo "Press \"Communication Start\" to take readings; Configure holds the line feed and decimal point choices."
-XDG_CONFIG_HOME="$profile" build/talm 3<&-
+XDG_CONFIG_HOME="$profile" XDG_STATE_HOME="$profile/state" build/talm 3<&-

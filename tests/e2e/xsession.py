@@ -1,9 +1,10 @@
 """Drives talm from outside, as an operator would: a private X server, the
-simulated instrument on a pseudo-terminal, the program with a settings folder
-of its own, xdotool for keyboard and mouse, xclip for the X clipboard.
+simulated instrument on a pseudo-terminal, the program with settings and state
+folders of its own, xdotool for keyboard and mouse, xclip for the X clipboard.
 
 Every wait is bounded; nothing here touches the user's display or settings."""
 
+import argparse
 import os
 import select
 import shutil
@@ -58,6 +59,16 @@ def wait_until(what, check, timeout=10.0, interval=0.05):
         if time.monotonic() > deadline:
             raise DriverError(f"gave up after {timeout:g} s waiting for {what}")
         time.sleep(interval)
+
+
+def drive(description, work):
+    """A driver's entry: the program and the instrument from --talm and --instrument,
+    then work(session) in a fresh session; the exit status."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--talm", required=True)
+    parser.add_argument("--instrument", required=True)
+    args = parser.parse_args()
+    return run_session(args.talm, args.instrument, work)
 
 
 def run_session(talm, instrument, work):
@@ -129,6 +140,7 @@ class Session:
         self.talm = os.path.abspath(talm)
         self.instrument_executable = os.path.abspath(instrument)
         self.config = os.path.join(folder, "config")
+        self.state = os.path.join(folder, "state")
         runtime = os.path.join(folder, "runtime")
         os.makedirs(self.config, exist_ok=True)
         os.makedirs(runtime, mode=0o700, exist_ok=True)
@@ -139,7 +151,8 @@ class Session:
                     if key not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM",
                                    "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
                                    "SESSION_MANAGER")}
-        self.env.update({"XDG_CONFIG_HOME": self.config, "XDG_RUNTIME_DIR": runtime, "QT_QPA_PLATFORM": "xcb",
+        self.env.update({"XDG_CONFIG_HOME": self.config, "XDG_STATE_HOME": self.state, "XDG_RUNTIME_DIR": runtime,
+                         "QT_QPA_PLATFORM": "xcb",
                          "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
         self._start_x_server()
         self.program = None

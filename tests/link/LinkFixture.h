@@ -22,7 +22,13 @@ inline QByteArray instrumentRecord(const QByteArray &value, const QByteArray &un
 }
 
 struct LinkFixture {
-    explicit LinkFixture(const QMap<QString, QString> &stored = {}) : program(stored) { program.start(); }
+    // answers: to the questions of start-up.
+    explicit LinkFixture(const QMap<QString, QString> &stored = {}, std::deque<MessageAnswer> answers = {})
+        : program(stored)
+    {
+        program.ui.messageAnswers = std::move(answers);
+        program.start();
+    }
 
     // False when the port did not open.
     bool openPort()

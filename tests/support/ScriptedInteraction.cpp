@@ -9,7 +9,9 @@ MessageAnswer ScriptedInteraction::messageBox(QWidget *, const QString &text, co
     if (whileMessageShown)
         whileMessageShown();
     if (messageAnswers.empty())
-        return buttons == MessageButtons::YesNoCancel ? MessageAnswer::Cancel : MessageAnswer::Ok;
+        return buttons == MessageButtons::YesNoCancel ? MessageAnswer::Cancel
+               : buttons == MessageButtons::YesNo     ? MessageAnswer::No
+                                                      : MessageAnswer::Ok;
     const MessageAnswer answer = messageAnswers.front();
     messageAnswers.pop_front();
     return answer;

@@ -27,7 +27,7 @@ public:
     void setBusy(bool busy) override;
     void showModal(QWidget *dialog) override;
 
-    // Answers, taken in order; a message box with none queued answers Ok (or Cancel).
+    // Answers, taken in order; a message box with none queued answers Ok (or No, or Cancel).
     std::deque<MessageAnswer> messageAnswers;
     // Paths for file dialogs; nullopt means the person cancels.
     std::deque<std::optional<QString>> fileAnswers;

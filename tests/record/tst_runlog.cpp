@@ -1,0 +1,192 @@
+#include "LinkFixture.h"
+
+#include "forms/Forms.h"
+#include "record/core/LogWriter.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace {
+const QByteArray Header = "time,row,column,value,unit,counter,received\r\n";
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The logs in the folder, by name.
+QStringList logs(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
+}
+
+// Each line ended by CR LF, cut at its commas.
+QList<QByteArrayList> rowsOf(const QByteArray &log)
+{
+    QList<QByteArrayList> rows;
+    for (qsizetype start = 0, end; (end = log.indexOf("\r\n", start)) >= 0; start = end + 2)
+        rows << log.mid(start, end - start).split(',');
+    return rows;
+}
+} // namespace
+
+class TestRunLog : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void recordsAreLoggedAndExitEndsTheRun();
+    void crashedRunOffered_data();
+    void crashedRunOffered();
+    void unwritableFolder();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_state;
+    QString folder() const { return m_state->filePath("talm"); }
+};
+
+void TestRunLog::init()
+{
+    m_state = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_STATE_HOME", m_state->path().toUtf8());
+}
+
+void TestRunLog::recordsAreLoggedAndExitEndsTheRun()
+{
+    LinkFixture f({{"dperiod", "False"}, {"dcomma", "True"}});
+    QVERIFY(f.openPort());
+    f.pty.write(instrumentRecord("+12.345") + instrumentRecord("-00.001", "V     ", '\n'));
+    QTRY_COMPARE(logs(folder()).size(), 1);
+    const QString log = folder() + '/' + logs(folder()).constFirst();
+    QTRY_COMPARE(rowsOf(contents(log)).size(), 3);
+    const QList<QByteArrayList> rows = rowsOf(contents(log));
+    QCOMPARE(rows[0], QByteArrayList({"time", "row", "column", "value", "unit", "counter", "received"}));
+    QCOMPARE(rows[1].mid(1), QByteArrayList({"1", "1", "\"+12", "345\"", "mV    ", "1", "DCV   +12.345 mV    "}));
+    QCOMPARE(rows[2].mid(1), QByteArrayList({"2", "1", "ERR", "", "1", "\"DCV   -00.001 V     \n\""}));
+    QVERIFY(QFile::exists(record::markPathFor(log)));
+
+    // A second copy started meanwhile takes the live run for no crashed one.
+    TestProgram second;
+    second.start();
+    QVERIFY(second.ui.messages.isEmpty());
+
+    f.program.form1().mnuEnd->trigger();
+    QCOMPARE(f.program.endCount, 1);
+    QVERIFY(!QFile::exists(record::markPathFor(log)));
+    QCOMPARE(f.program.storedSettings().keys(),
+             QStringList({"Bourate", "Comport", "FormMin", "LEFT", "TOP", "dcomma", "dperiod"}));
+    TestProgram next;
+    next.start();
+    QVERIFY(next.ui.messages.isEmpty());
+    QCOMPARE(rowsOf(contents(log)).size(), 3);
+}
+
+void TestRunLog::crashedRunOffered_data()
+{
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::newRow("Yes") << MessageAnswer::Yes;
+    QTest::newRow("No") << MessageAnswer::No;
+}
+
+void TestRunLog::crashedRunOffered()
+{
+    QFETCH(MessageAnswer, answer);
+    QVERIFY(QDir().mkpath(folder()));
+    const QString log = folder() + "/readings-2026-12-13T10-00-00.csv";
+    // Blocks of three rows; the run died at the end of its second block, after a cell was entered twice.
+    const QByteArray logged = Header + "2026-12-13T10:00:01.000+01:00,3,1,+1.0000,V     ,12,DCV\r\n"
+                              + "2026-12-13T10:00:02.000+01:00,1,2,ERR,,12,\"DCV\n\"\r\n"
+                              + "2026-12-13T10:00:03.000+01:00,2,2,+3.0000,V     ,13,DCV\r\n"
+                              + "2026-12-13T10:00:04.000+01:00,3,2,+4.0000,V     ,14,DCV\r\n"
+                              + "2026-12-13T10:00:05.000+01:00,3,2,+5.0000,V     ,15,DCV\r\n"
+                              + "2026-12-13T10:00:06.0";
+    writeFile(log, logged);
+    writeFile(record::markPathFor(log), "4242\n");
+
+    LinkFixture f({{"Kaigyo", "3"}}, {answer});
+    QCOMPARE(f.program.ui.messages.size(), 1);
+    const ScriptedInteraction::Message question = f.program.ui.messages.constFirst();
+    QCOMPARE(question.text, "The last run ended without Exit at about 10:00:05 on 2026-12-13 and left 4 readings in "
+                            "its log. Put them back into the sheet?\n\nEither way the log stays in "
+                                + log + ".");
+    QCOMPARE(question.title, QStringLiteral("Recovery"));
+    QCOMPARE(question.buttons, MessageButtons::YesNo);
+
+    sheet::SheetCells &cells = f.program.cells();
+    if (answer == MessageAnswer::Yes) {
+        QCOMPARE(f.cell(3, 1), QStringLiteral("+1.0000"));
+        QCOMPARE(f.cell(1, 2), QStringLiteral("ERR"));
+        QCOMPARE(f.cell(2, 2), QStringLiteral("+3.0000"));
+        QCOMPARE(f.cell(3, 2), QStringLiteral("+5.0000"));
+        QCOMPARE(f.program.form1().Text3->text(), QStringLiteral("15"));
+        // Where the next reading would have gone, by the line feed in force.
+        QCOMPARE(cells.row(), 1);
+        QCOMPARE(cells.col(), 3);
+    } else {
+        for (int row = 1; row <= sheet::LastDataRow; ++row)
+            for (int col = 1; col <= sheet::LastDataCol; ++col)
+                QVERIFY(f.cell(row, col).isEmpty());
+        QCOMPARE(f.program.form1().Text3->text(), QStringLiteral("0"));
+        QCOMPARE(cells.row(), 1);
+        QCOMPARE(cells.col(), 1);
+    }
+    // Readings go on from there.
+    QVERIFY(f.openPort());
+    f.pty.write(instrumentRecord("+99.999"));
+    QTRY_COMPARE(f.program.form1().Text3->text(), answer == MessageAnswer::Yes ? "16" : "1");
+    QCOMPARE(f.cell(1, answer == MessageAnswer::Yes ? 3 : 1), "+99.999");
+
+    // The log stays as it was, and is never offered again.
+    QCOMPARE(contents(log), logged);
+    QVERIFY(!QFile::exists(record::markPathFor(log)));
+    TestProgram next;
+    next.start();
+    QVERIFY(next.ui.messages.isEmpty());
+}
+
+void TestRunLog::unwritableFolder()
+{
+    // As root nothing is refused for want of rights; a file where the folder should be is.
+    writeFile(folder(), "not a folder");
+    LinkFixture f;
+    QVERIFY(f.openPort());
+    for (int record = 0; record < 3; ++record) {
+        f.pty.write(instrumentRecord("+12.345"));
+        QTest::qWait(100);
+    }
+    QTRY_COMPARE(f.program.form1().Text3->text(), QStringLiteral("3"));
+    QTRY_COMPARE(f.program.ui.messages.size(), 1);
+    QTest::qWait(200);
+    QCOMPARE(f.program.ui.messages.size(), 1);
+    const ScriptedInteraction::Message message = f.program.ui.messages.constFirst();
+    QCOMPARE(message.text, "The readings log cannot be written in " + folder()
+                               + ": Not a directory. Readings go on into the sheet; the log is tried again when "
+                                 "the port is next opened.");
+    QCOMPARE(message.title, QStringLiteral("Readings log"));
+    QCOMPARE(f.cell(3, 1), QStringLiteral("+12.345"));
+
+    // Mended, then the port opened again: the log is written from then on.
+    QVERIFY(QFile::remove(folder()));
+    f.program.form1().test->click();
+    f.program.form1().test->click();
+    QVERIFY(f.program.form1().Comm1->portOpen());
+    f.pty.write(instrumentRecord("+45.678"));
+    QTRY_COMPARE(logs(folder()).size(), 1);
+    const QString log = folder() + '/' + logs(folder()).constFirst();
+    QTRY_COMPARE(rowsOf(contents(log)).size(), 2);
+    QCOMPARE(rowsOf(contents(log))[1].value(3), "+45.678");
+    QCOMPARE(f.program.ui.messages.size(), 1);
+}
+
+QTEST_MAIN(TestRunLog)
+#include "tst_runlog.moc"
