@@ -6,12 +6,11 @@ program with Ctrl+P, a range cut with Ctrl+X and pasted with Ctrl+V, the trend
 window shown, the sheet saved with Ctrl+S through the file dialog, the
 program ended through the Exit menu, and the stored settings checked."""
 
-import argparse
 import os
 import sys
 
 from xsession import (COM_PORT_BOX, COMMUNICATION_OK, DECIMAL_COMMA, DECIMAL_OK, START_BUTTON, DriverError,
-                      run_session, wait_until)
+                      drive, wait_until)
 
 RECORDS_PER_PHASE = 5
 
@@ -155,13 +154,5 @@ def run(session):
                         "Reconnect": "True"}})  # stored by the Communication dialog's OK
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--talm", required=True)
-    parser.add_argument("--instrument", required=True)
-    args = parser.parse_args()
-    return run_session(args.talm, args.instrument, run)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(drive(__doc__, run))
