@@ -4,22 +4,27 @@
 
 namespace record {
 
-void appendField(QByteArray &out, const QString &text)
+void appendField(QByteArray &out, QStringView text)
 {
-    bool quoted = false;
+    bool quoted = false, ascii = true;
     for (const QChar c : text) {
-        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
-            quoted = true;
-            break;
+        quoted |= c == u',' || c == u'"' || c == u'\r' || c == u'\n';
+        ascii &= c.unicode() < 0x80;
+    }
+    if (quoted)
+        out += '"';
+    if (ascii) {
+        // The usual record: no conversion, no allocation.
+        for (const QChar c : text) {
+            if (c == u'"')
+                out += '"';
+            out += char(c.unicode());
         }
+    } else {
+        out += quoted ? text.toString().replace(QLatin1Char('"'), QLatin1String("\"\"")).toUtf8() : text.toUtf8();
     }
-    if (!quoted) {
-        out += text.toUtf8();
-        return;
-    }
-    out += '"';
-    out += QString(text).replace(QLatin1Char('"'), QLatin1String("\"\"")).toUtf8();
-    out += '"';
+    if (quoted)
+        out += '"';
 }
 
 namespace {
@@ -77,7 +82,7 @@ void appendRow(QByteArray &out, const link::EnteredRecord &record, TimeText &tim
     out += ',';
     appendField(out, record.counter);
     out += ',';
-    QString received = record.received;
+    QStringView received = record.received;
     if (record.isReading() && received.endsWith(u'\r'))
         received.chop(1);
     appendField(out, received);

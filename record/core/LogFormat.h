@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <limits>
 
@@ -15,7 +16,7 @@ namespace record {
 
 // A field as written: in double quotes, inner quotes doubled, when it holds a
 // comma, a double quote, CR or LF.
-void appendField(QByteArray &out, const QString &text);
+void appendField(QByteArray &out, QStringView text);
 
 // Local time with milliseconds and offset, such as 2026-12-13T09:30:05.123+01:00.
 // The date, hour, minute and offset are worked out once a minute.

@@ -74,16 +74,6 @@ def logged_rows(path):
     return [(int(fields[1]), int(fields[2]), fields[3]) for fields in (line.split(",") for line in lines)]
 
 
-def save_sheet(session, main, path):
-    session.keys(main, "ctrl+s")
-    dialog = session.window("Save")
-    session.type(dialog, path)
-    session.keys(dialog, "Return")
-    wait_until("the saved file", lambda: os.path.exists(path))
-    session.wait_hidden("Save")
-    return saved_cells(path)
-
-
 def run(session):
     line = Line()
     try:
@@ -134,7 +124,9 @@ def check(session, line):
     line.wait_opened()
     line.write(record(99999))
     time.sleep(0.5)
-    cells = save_sheet(session, main, os.path.join(session.folder, "after.txt"))
+    saved = os.path.join(session.folder, "after.txt")
+    session.save(main, saved)
+    cells = saved_cells(saved)
     expected = {(number, 1): value(number) for number in range(1, len(rows) + 1)}
     expected[(len(rows) + 1, 1)] = value(99999)
     expect("the sheet after Yes and one more reading", cells, expected)

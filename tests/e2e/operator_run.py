@@ -137,12 +137,7 @@ def run(session):
 
     step("Ctrl+S, the path typed into the file dialog, Enter")
     saved = os.path.join(session.folder, "readings.txt")
-    session.keys(main, "ctrl+s")
-    dialog = session.window("Save")
-    session.type(dialog, saved)
-    session.keys(dialog, "Return")
-    wait_until("the saved file", lambda: os.path.exists(saved))
-    session.wait_hidden("Save")
+    session.save(main, saved)
     with open(saved, "rb") as file:
         expect_bytes("the saved file", file.read(), saved_sheet(cells))
 

@@ -228,6 +228,15 @@ class Session:
         self.press("Down", "Return")
         return self.wait_program_end()
 
+    def save(self, main, path):
+        """Ctrl+S, the path typed into the file dialog, Enter; until the file is there."""
+        self.keys(main, "ctrl+s")
+        dialog = self.window("Save")
+        self.type(dialog, path)
+        self.keys(dialog, "Return")
+        wait_until("the saved file", lambda: os.path.exists(path))
+        self.wait_hidden("Save")
+
     def wait_program_end(self, timeout=15):
         try:
             return self.program.wait(timeout)
