@@ -22,8 +22,16 @@ RunLog::RunLog(Context &context, Reception &reception)
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &RunLog::serviceLog);
     setLogging(true);
-    // Connected after the port's own handler, so the port is open by now.
-    connect(context.forms.form1().test, &QPushButton::clicked, this, &RunLog::retryAfterPortOpen);
+    // Connected after the port's own handlers, so the port is open or closed by now.
+    Form1 &form = context.forms.form1();
+    connect(form.test, &QPushButton::clicked, this, [this, &form] {
+        if (!form.Comm1->portOpen())
+            m_portClosed = true;
+    });
+    connect(form.Comm1, &SerialComm::OnComm, this, [this, &form] {
+        if (form.Comm1->commEvent() == SerialComm::comEvPortFailed)
+            m_portClosed = true;
+    });
 }
 
 // Torn down without Exit only in tests and the benchmark: an orderly end all the same.
@@ -42,6 +50,12 @@ void RunLog::setLogging(bool on)
 
 void RunLog::onRecordEntered(const link::EnteredRecord &record)
 {
+    // Records come only while the port is open: the first since it was closed
+    // comes from a new opening, by the button or by a reopening after a replug.
+    if (m_portClosed) {
+        m_portClosed = false;
+        m_log.writer().retry();
+    }
     m_log.append(record);
     // A record after a write is due within 50 ms, sooner than the sync the timer may be waiting for.
     const auto due = m_log.msUntilDue();
@@ -79,12 +93,6 @@ void RunLog::reportFailures()
                                 QStringLiteral("Readings log"), MessageIcon::Warning, MessageButtons::Ok);
         m_reportPending = false;
     });
-}
-
-void RunLog::retryAfterPortOpen()
-{
-    if (m_context.forms.form1().Comm1->portOpen())
-        m_log.writer().retry();
 }
 
 void RunLog::endRun()

@@ -31,7 +31,6 @@ private:
     void serviceLog();
     void schedule();
     void reportFailures();
-    void retryAfterPortOpen();
 
     Context &m_context;
     Reception &m_reception;
@@ -40,4 +39,5 @@ private:
     QTimer m_timer;
     qint64 m_timerDue = 0; // on m_clock
     bool m_reportPending = false;
+    bool m_portClosed = false; // since the last record: a failed log is tried again at the next
 };

@@ -83,8 +83,9 @@ void TestRunLog::recordsAreLoggedAndExitEndsTheRun()
     f.program.form1().mnuEnd->trigger();
     QCOMPARE(f.program.endCount, 1);
     QVERIFY(!QFile::exists(record::markPathFor(log)));
+    // The exit's five keys, beside those seeded and the Communication dialog's OK stored: nothing of the log.
     QCOMPARE(f.program.storedSettings().keys(),
-             QStringList({"Bourate", "Comport", "FormMin", "LEFT", "TOP", "dcomma", "dperiod"}));
+             QStringList({"Bourate", "Comport", "FormMin", "LEFT", "Reconnect", "TOP", "dcomma", "dperiod"}));
     TestProgram next;
     next.start();
     QVERIFY(next.ui.messages.isEmpty());
