@@ -3,16 +3,13 @@
 #include "forms/Context.h"
 #include "forms/Form1.h"
 #include "forms/Forms.h"
+#include "platform/MouseButton.h"
 #include "sheet/SheetGrid.h"
 
 #include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-
-namespace {
-constexpr int RightButton = 2;
-}
 
 CellEditing::CellEditing(Context &context) : m_form(context.forms.form1())
 {
@@ -50,7 +47,7 @@ void CellEditing::MSFlexGrid1_DblClick()
 
 void CellEditing::MSFlexGrid1_MouseUp(int button)
 {
-    if (button == RightButton)
+    if (button == mouse::Right)
         m_form.mnuEdit->popup(QCursor::pos());
 }
 

@@ -55,7 +55,7 @@ StartupExit::StartupExit(Context &context, std::function<void()> endProgram)
     connect(&m_form, &Form1::Unload, this, &StartupExit::Form_Unload);
     connect(m_form.mnuEnd, &QAction::triggered, this, &StartupExit::mnuEnd_Click);
     connect(m_form.mnuVersion, &QAction::triggered, this, &StartupExit::mnuVersion_Click);
-    connect(&context.forms, &Forms::Form5_Created, this, [this](Form5 &about) {
+    context.forms.whenCreated(this, [this](Form5 &about) {
         connect(about.Command1, &QPushButton::clicked, this, &StartupExit::Form5_Command1_Click);
     });
 }
@@ -66,9 +66,9 @@ void StartupExit::Form_Load()
     Forms &forms = m_context.forms;
 
     m_storedTop = options.read(Option::TOP);
-    const float top = *textforms::parseNumber(m_storedTop);
+    const float top = float(textforms::parseNumber(m_storedTop).value_or(0));
     m_storedLeft = options.read(Option::LEFT);
-    const float left = *textforms::parseNumber(m_storedLeft);
+    const float left = float(textforms::parseNumber(m_storedLeft).value_or(0));
     const std::optional<int> x = twips::toPixelsInRange(left), y = twips::toPixelsInRange(top);
     QPoint position = x && y ? QPoint(*x, *y) : QPoint(0, 0);
     if (!isOnSomeScreen(position, m_form.size()))
@@ -78,10 +78,10 @@ void StartupExit::Form_Load()
     forms.form2().cmbBorate->setCurrentText(options.read(Option::Bourate));
     forms.form2().cmbCom->setCurrentText(options.read(Option::Comport));
     forms.form4().Text1->setText(options.read(Option::Kaigyo));
-    forms.form4().Option1->setChecked(*textforms::parseTruth(options.read(Option::Tate)));
-    forms.form4().Option2->setChecked(*textforms::parseTruth(options.read(Option::Yoko)));
-    forms.form3().Option1->setChecked(*textforms::parseTruth(options.read(Option::dperiod)));
-    forms.form3().Option2->setChecked(*textforms::parseTruth(options.read(Option::dcomma)));
+    forms.form4().Option1->setChecked(options.readTruth(Option::Tate));
+    forms.form4().Option2->setChecked(options.readTruth(Option::Yoko));
+    forms.form3().Option1->setChecked(options.readTruth(Option::dperiod));
+    forms.form3().Option2->setChecked(options.readTruth(Option::dcomma));
     m_form.FrmMin->setText(options.read(Option::FormMin));
 
     if (m_form.FrmMin->text() == QLatin1String("1")) {

@@ -1,6 +1,7 @@
 #include "forms/Form1.h"
 
 #include "forms/FormFont.h"
+#include "platform/MouseButton.h"
 #include "platform/SerialComm.h"
 #include "platform/Twips.h"
 #include "platform/WrappingControls.h"
@@ -24,15 +25,6 @@ QLineEdit *textBox(QWidget *parent, int left, int top, int width, int height)
     auto *box = new QLineEdit(parent);
     twips::place(box, left, top, width, height);
     return box;
-}
-
-QLabel *label(const QString &caption, QWidget *parent, int left, int top, int width, int height)
-{
-    auto *result = new QLabel(caption, parent);
-    result->setWordWrap(true);
-    result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    twips::place(result, left, top, width, height);
-    return result;
 }
 
 QAction *menuItem(QMenu *menu, const QString &caption, const QKeySequence &shortcut = {})
@@ -69,13 +61,13 @@ Form1::Form1(QWidget *parent)
     // The Data field mirrors the current cell: a length limit would cut a long cell short.
     Text1->setMaxLength(std::numeric_limits<int>::max());
     Text2 = textBox(client, 8160, 360, 972, 264);
-    Label1 = label(QStringLiteral("Data"), client, 6240, 120, 735, 255);
-    Label2 = label(QStringLiteral("Unit"), client, 8160, 120, 615, 255);
+    Label1 = formLabel(QStringLiteral("Data"), client, 6240, 120, 735, 255);
+    Label2 = formLabel(QStringLiteral("Unit"), client, 8160, 120, 615, 255);
     MSFlexGrid1 = new SheetGrid(client);
     twips::place(MSFlexGrid1, 120, 720, 9015, 5535);
     Text3 = textBox(client, 5040, 360, 1095, 270);
     Text3->setText(QStringLiteral("0"));
-    Label3 = label(QStringLiteral("Number of Measurement"), client, 5040, 0, 1095, 375);
+    Label3 = formLabel(QStringLiteral("Number of Measurement"), client, 5040, 0, 1095, 375);
     Command1 = new WrappingButton(QStringLiteral("Clear Numbers"), client);
     twips::place(Command1, 3600, 120, 1335, 495);
     ProgressBar1 = new QProgressBar(client);
@@ -179,12 +171,8 @@ void Form1::closeEvent(QCloseEvent *event)
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == centralWidget() && event->type() == QEvent::MouseButtonRelease) {
-        switch (static_cast<QMouseEvent *>(event)->button()) {
-        case Qt::LeftButton: emit MouseUp(1); break;
-        case Qt::RightButton: emit MouseUp(2); break;
-        case Qt::MiddleButton: emit MouseUp(4); break;
-        default: break;
-        }
+        if (const int button = mouse::buttonNumber(static_cast<QMouseEvent *>(event)->button()))
+            emit MouseUp(button);
     } else if (event->type() == QEvent::ShortcutOverride
                && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
         event->ignore();

@@ -29,16 +29,6 @@ void setupWindow(QDialog *dialog, const QString &caption, int width, int height,
         dialog->setFixedSize(size);
 }
 
-QLabel *label(const QString &caption, QWidget *parent, int left, int top, int width, int height,
-              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop)
-{
-    auto *result = new QLabel(caption, parent);
-    result->setWordWrap(true);
-    result->setAlignment(alignment);
-    twips::place(result, left, top, width, height);
-    return result;
-}
-
 QPushButton *button(const QString &caption, QWidget *parent, int left, int top, int width, int height)
 {
     auto *result = new WrappingButton(caption, parent);
@@ -128,9 +118,9 @@ Form2::Form2(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form2"));
     move(twips::toPixels(3135), twips::toPixels(2025));
-    Label1 = label(QStringLiteral("Communication Conditions"), this, 120, 240, 1215, 375);
+    Label1 = formLabel(QStringLiteral("Communication Conditions"), this, 120, 240, 1215, 375);
     cmbBorate = comboBox({QStringLiteral("9600,n,8,2"), QStringLiteral("19200,n,8,2")}, this, 1440, 240, 1572, 300);
-    Label2 = label(QStringLiteral("Com Port"), this, 120, 840, 975, 255);
+    Label2 = formLabel(QStringLiteral("Com Port"), this, 120, 840, 975, 255);
     cmbCom = comboBox({}, this, 1440, 840, 1572, 300);
     cmbCom->setItemDelegate(new PortChoiceDelegate(cmbCom));
     QList<PortChoice> numbers;
@@ -196,11 +186,11 @@ Form4::Form4(QWidget *parent) : FixedDialog(parent, TitleOnly, QStringLiteral("L
 {
     setObjectName(QStringLiteral("Form4"));
     move(twips::toPixels(2460), twips::toPixels(3300));
-    Label2 = label(QStringLiteral("Number of cells for line or column feed"), this, 240, 240, 1695, 375,
+    Label2 = formLabel(QStringLiteral("Number of cells for line or column feed"), this, 240, 240, 1695, 375,
                    Qt::AlignCenter);
     Text1 = new QLineEdit(QStringLiteral("400"), this);
     twips::place(Text1, 2160, 240, 735, 375);
-    Label1 = label(QStringLiteral("Direction of cell movement"), this, 360, 840, 2175, 255);
+    Label1 = formLabel(QStringLiteral("Direction of cell movement"), this, 360, 840, 2175, 255);
     Option1 = option(QStringLiteral("longitudinal direction"), this, 360, 1080, 1335, 495);
     Option2 = option(QStringLiteral("Lateral direction"), this, 1800, 1080, 1215, 495);
     Command1 = button(QStringLiteral("OK"), this, 1080, 1800, 1092, 372);
@@ -217,7 +207,7 @@ Form5::Form5(QWidget *parent)
     : FixedDialog(parent, TitleOnly, QStringLiteral("About TALM"), 2070, 1350, false)
 {
     setObjectName(QStringLiteral("Form5"));
-    Label1 = label(QStringLiteral("TALM  Ver.3.0"), this, 240, 240, 1455, 255, Qt::AlignCenter);
+    Label1 = formLabel(QStringLiteral("TALM  Ver.3.0"), this, 240, 240, 1455, 255, Qt::AlignCenter);
     Command1 = button(QStringLiteral("OK"), this, 480, 720, 975, 375);
     Command1->setDefault(true);
 }

@@ -23,7 +23,7 @@ link::Direction directionOf(const Form4 &dialog)
 LineFeed::LineFeed(Context &context) : m_context(context)
 {
     connect(context.forms.form1().mnuMove, &QAction::triggered, this, &LineFeed::mnuMove_Click);
-    connect(&context.forms, &Forms::Form4_Created, this, [this](Form4 &dialog) {
+    context.forms.whenCreated(this, [this](Form4 &dialog) {
         connect(dialog.Text1, &QLineEdit::textChanged, this, &LineFeed::applyCountRule);
         for (QRadioButton *option : {dialog.Option1, dialog.Option2}) {
             connect(option, &QRadioButton::toggled, this, [this](bool chosen) {

@@ -58,7 +58,7 @@ PortControl::PortControl(Context &context) : m_context(context), m_form(context.
     connect(m_form.test, &QPushButton::clicked, this, &PortControl::test_Click);
     connect(m_form.mnuCntrol, &QAction::triggered, this, &PortControl::mnuCntrol_Click);
     connect(m_form.Comm1, &SerialComm::OnComm, this, &PortControl::Comm1_OnComm);
-    connect(&context.forms, &Forms::Form2_Created, this, [this](Form2 &dialog) {
+    context.forms.whenCreated(this, [this](Form2 &dialog) {
         Form2_Load(dialog);
         connect(dialog.btnSet, &QPushButton::clicked, this, &PortControl::btnSet_Click);
     });

@@ -35,13 +35,14 @@ Reception::Reception(Context &context) : m_context(context), m_form(context.form
 {
     connect(m_form.Comm1, &SerialComm::OnComm, this, &Reception::Comm1_OnComm);
     connect(m_form.mnuDp, &QAction::triggered, this, &Reception::mnuDp_Click);
-    connect(&context.forms, &Forms::Form3_Created, this, [this](Form3 &dialog) {
+    context.forms.whenCreated(this, [this](Form3 &dialog) {
         connect(dialog.Command1, &QPushButton::clicked, this, &Reception::Form3_Command1_Click);
     });
     // Whatever the start button does to the port, a part-record carried from
     // before belongs to no record that will arrive.
     connect(m_form.test, &QPushButton::clicked, this, &Reception::startNewStream);
     connect(&FrameClock::instance(), &FrameClock::frame, this, &Reception::onFrame);
+    startNewStream();
 }
 
 void Reception::Comm1_OnComm()

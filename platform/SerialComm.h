@@ -1,7 +1,7 @@
 #pragma once
 // The serial port component: a port configured by a settings text and a port
 // text, read as text one character per byte, that raises OnComm (CommEvent 2)
-// once RThreshold (21 unless changed) or more characters wait.
+// once RThreshold or more characters wait (the program sets it to a record's length).
 
 #include "platform/core/PortName.h"
 
@@ -28,7 +28,6 @@ public:
 class SerialComm : public QObject {
     Q_OBJECT
 public:
-    static constexpr int RecordLength = 21;
     // CommEvent codes.
     static constexpr int comEvReceive = 2;
     static constexpr int comEvPortFailed = 1100; // the open port failed (device gone, read error) and was closed
@@ -98,7 +97,7 @@ private:
     QString m_devicePath = QStringLiteral("/dev/ttyS0");
     QString m_target; // where the path led through symbolic links at the last open, when elsewhere
     QByteArray m_linkAtOpen; // the path's own identity at the last open, when a symbolic link
-    int m_rThreshold = RecordLength;
+    int m_rThreshold = 1;
     int m_inputLen = 0;
     int m_commEvent = 0;
     // Received characters not yet taken, from m_head on. The port is read into

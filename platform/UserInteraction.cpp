@@ -78,9 +78,11 @@ QStringList filterPatterns(const QString &nameFilter)
     return nameFilter.mid(open + 1, nameFilter.size() - open - 2).split(u' ', Qt::SkipEmptyParts);
 }
 
+} // namespace
+
 // Qt's "*.*" needs a dot. The dialog hides the patterns it filters by and shows
 // the description with the patterns as the request wrote them.
-QString dialogFilter(const QString &nameFilter)
+QString fileDialogNameFilter(const QString &nameFilter)
 {
     QStringList patterns = filterPatterns(nameFilter);
     for (QString &pattern : patterns)
@@ -89,7 +91,7 @@ QString dialogFilter(const QString &nameFilter)
     return nameFilter + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 
-QString suffixOf(const QString &dialogFilter)
+QString fileDialogSuffix(const QString &dialogFilter)
 {
     const QStringList patterns = filterPatterns(dialogFilter);
     if (patterns.size() != 1 || !patterns.constFirst().startsWith(QStringLiteral("*.")))
@@ -97,7 +99,6 @@ QString suffixOf(const QString &dialogFilter)
     const QString suffix = patterns.constFirst().mid(2);
     return suffix.contains(u'*') || suffix.contains(u'?') ? QString() : suffix;
 }
-} // namespace
 
 std::optional<QString> QtUserInteraction::fileDialog(QWidget *parent, const FileDialogRequest &request)
 {
@@ -108,13 +109,13 @@ std::optional<QString> QtUserInteraction::fileDialog(QWidget *parent, const File
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     QStringList filters;
     for (const QString &nameFilter : request.nameFilters)
-        filters.append(dialogFilter(nameFilter));
+        filters.append(fileDialogNameFilter(nameFilter));
     dialog.setNameFilters(filters);
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog](const QString &filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+                     [&dialog](const QString &filter) { dialog.setDefaultSuffix(fileDialogSuffix(filter)); });
     if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
         dialog.selectNameFilter(filters.at(request.selectedFilter));
-    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+    dialog.setDefaultSuffix(fileDialogSuffix(dialog.selectedNameFilter()));
     if (!request.folder.isEmpty())
         dialog.setDirectory(request.folder);
     if (!request.proposedName.isEmpty())

@@ -66,6 +66,12 @@ private:
     std::shared_ptr<PostedQueue> m_posted = std::make_shared<PostedQueue>();
 };
 
+// A request's name filter as Qt's file dialog is given it: the dialog matches
+// by the last parenthesised patterns, where "*.*" has become "*".
+QString fileDialogNameFilter(const QString &nameFilter);
+// The suffix a typed name gets under that filter: "txt" for "*.txt", else none.
+QString fileDialogSuffix(const QString &dialogNameFilter);
+
 // The real desktop: Qt message boxes, file dialogs, clipboard and cursor.
 class QtUserInteraction : public UserInteraction {
 public:

@@ -1,6 +1,7 @@
 #include "sheet/SheetGrid.h"
 
 #include "platform/FrameClock.h"
+#include "platform/MouseButton.h"
 #include "platform/core/TextForms.h"
 #include "platform/Twips.h"
 
@@ -25,17 +26,6 @@ const QColor GridLineColour(0xC0, 0xC0, 0xC0);
 const QColor BeyondColour(0x80, 0x80, 0x80);
 constexpr int DefaultRowHeightTwips = 240;
 constexpr int DefaultHeaderColWidthTwips = 960;
-
-// MouseUp's button numbers: 1 left, 2 right, 4 middle; 0 for any other.
-int mouseUpButton(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
-}
 } // namespace
 
 // Rows and columns of the model are the sheet's rows 1..401 and columns 1..101;
@@ -46,7 +36,7 @@ public:
     SheetModel(sheet::SheetCells &cells, std::function<void(const CellRect &)> changed, QObject *parent)
         : QAbstractTableModel(parent), m_cells(cells), m_changed(std::move(changed))
     {
-        m_cells.cellChanged = [this](int row, int col) { onCellChanged(row, col); };
+        m_cells.setCellObserver([this](int row, int col) { onCellChanged(row, col); });
     }
 
     int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : sheet::Rows - 1; }
@@ -224,14 +214,14 @@ SheetGrid::SheetGrid(QWidget *parent)
     setModel(m_model);
     // The view follows the cursor, the program's moves included, so an operator
     // sees each reading land; a hidden sheet catches up when shown again.
-    m_cells.selectionChanged = [this](const CellRect &before, const CellRect &after) {
+    m_cells.setSelectionObserver([this](const CellRect &before, const CellRect &after) {
         if (!m_model->isLive())
             return;
         repaintAtNextFrame(before);
         repaintAtNextFrame(after);
         m_scrollByPage = !m_userMoving;
         scrollToCurrentSoon();
-    };
+    });
     connect(&FrameClock::instance(), &FrameClock::frame, this, &SheetGrid::onFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -295,8 +285,8 @@ void SheetGrid::changeEvent(QEvent *event)
 
 SheetGrid::~SheetGrid()
 {
-    m_cells.cellChanged = nullptr;
-    m_cells.selectionChanged = nullptr;
+    m_cells.setCellObserver(nullptr);
+    m_cells.setSelectionObserver(nullptr);
 }
 
 static int sizeInPixels(int twipsSize)
@@ -461,7 +451,7 @@ void SheetGrid::mouseReleaseEvent(QMouseEvent *event)
         if (std::exchange(m_scrollHeldBack, false))
             scrollToCurrentSoon();
     }
-    if (const int button = mouseUpButton(event->button()))
+    if (const int button = mouse::buttonNumber(event->button()))
         emit MouseUp(button);
     if (clicked && !m_suppressClick)
         emit Click();
@@ -557,7 +547,7 @@ bool SheetGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease && watched != viewport()) {
         auto *release = static_cast<QMouseEvent *>(event);
-        if (const int button = mouseUpButton(release->button())) {
+        if (const int button = mouse::buttonNumber(release->button())) {
             emit MouseUp(button);
             // The corner button passes on what it does not use; the window must not see it twice.
             if (release->button() != Qt::LeftButton)

@@ -74,6 +74,11 @@ QString OptionStore::read(Option option)
     return isUsable(option, text) ? text : fallback;
 }
 
+bool OptionStore::readTruth(Option option)
+{
+    return textforms::parseTruth(read(option)).value_or(defaultText(option) == QLatin1String("True"));
+}
+
 void OptionStore::write(Option option, const QString &text)
 {
     m_store.saveSetting(Application, Section, keyName(option), text);

@@ -19,6 +19,8 @@ public:
 
     // The stored text, or the default when it is missing or unusable.
     QString read(Option option);
+    // A truth option's value (Tate, Yoko, dperiod, dcomma), the default's when unusable.
+    bool readTruth(Option option);
     void write(Option option, const QString &text);
     void flush();
 

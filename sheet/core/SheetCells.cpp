@@ -1,7 +1,9 @@
 #include "sheet/core/SheetCells.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace sheet {
 
@@ -39,15 +41,35 @@ void SheetCells::moveTo(int row, int col, int rowSel, int colSel)
     m_col = col;
     m_rowSel = rowSel;
     m_colSel = colSel;
-    if (selectionChanged)
-        selectionChanged(before, selection());
+    if (m_selectionChanged)
+        m_selectionChanged(before, selection());
 }
 
 void SheetCells::setText(const QString &text)
 {
     m_cells[index(m_row, m_col)] = text;
-    if (cellChanged)
-        cellChanged(m_row, m_col);
+    if (m_cellChanged)
+        m_cellChanged(m_row, m_col);
+}
+
+namespace {
+template <typename Observer>
+void takePlace(Observer &place, Observer observer)
+{
+    if (place && observer)
+        throw std::logic_error("the sheet's cells have an observer already");
+    place = std::move(observer);
+}
+} // namespace
+
+void SheetCells::setCellObserver(CellObserver observer)
+{
+    takePlace(m_cellChanged, std::move(observer));
+}
+
+void SheetCells::setSelectionObserver(SelectionObserver observer)
+{
+    takePlace(m_selectionChanged, std::move(observer));
 }
 
 CellRect SheetCells::selection() const

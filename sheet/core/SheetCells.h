@@ -53,15 +53,22 @@ public:
     const QString &cell(int row, int col) const { return m_cells[index(row, col)]; }
     CellRect selection() const;
 
-    // Observers, for the view: a cell's text changed; the cursor or selection changed.
-    std::function<void(int row, int col)> cellChanged;
-    std::function<void(const CellRect &before, const CellRect &after)> selectionChanged;
+    // The one view of the cells is told of every write and of every move of the
+    // cursor or selection. Setting an observer where one is set already throws
+    // std::logic_error, so a second view cannot silently take the first one's
+    // place; nullptr releases the place.
+    using CellObserver = std::function<void(int row, int col)>;
+    using SelectionObserver = std::function<void(const CellRect &before, const CellRect &after)>;
+    void setCellObserver(CellObserver observer);
+    void setSelectionObserver(SelectionObserver observer);
 
 private:
     static int index(int row, int col) { return row * Cols + col; }
     void moveTo(int row, int col, int rowSel, int colSel);
 
     std::vector<QString> m_cells;
+    CellObserver m_cellChanged;
+    SelectionObserver m_selectionChanged;
     int m_row = 0, m_col = 0, m_rowSel = 0, m_colSel = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "tools/PseudoTerminal.h"
 
 #include "platform/SerialComm.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -45,6 +46,7 @@ void TestSerialComm::init()
     pty = std::make_unique<PseudoTerminal>();
     QVERIFY(pty->isValid());
     comm = std::make_unique<SerialComm>();
+    comm->setRThreshold(21); // as the program sets it: one record
 }
 
 void TestSerialComm::cleanup()

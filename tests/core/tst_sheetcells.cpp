@@ -101,13 +101,22 @@ void TestSheetCells::observersSeeWritesAndMoves()
     SheetCells cells;
     QList<QPair<int, int>> written;
     int moves = 0;
-    cells.cellChanged = [&](int r, int c) { written.append({r, c}); };
-    cells.selectionChanged = [&](const sheet::CellRect &, const sheet::CellRect &) { ++moves; };
+    cells.setCellObserver([&](int r, int c) { written.append({r, c}); });
+    cells.setSelectionObserver([&](const sheet::CellRect &, const sheet::CellRect &) { ++moves; });
     cells.setRow(7);
     cells.setCol(3);
     cells.setText(QStringLiteral("x"));
     QCOMPARE(moves, 2);
     QCOMPARE(written, (QList<QPair<int, int>>{{7, 3}}));
+
+    // A second view would leave the first one blind: it is refused until the first lets go.
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, cells.setCellObserver([](int, int) {}));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                             cells.setSelectionObserver([](const sheet::CellRect &, const sheet::CellRect &) {}));
+    cells.setText(QStringLiteral("y"));
+    QCOMPARE(written.size(), 2);
+    cells.setCellObserver(nullptr);
+    cells.setCellObserver([](int, int) {});
 }
 
 QTEST_APPLESS_MAIN(TestSheetCells)
