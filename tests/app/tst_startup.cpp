@@ -26,6 +26,7 @@ private slots:
     void sheetIsLabelled();
     void storedOptionsReachTheirControls_data();
     void storedOptionsReachTheirControls();
+    void storedPortReachesTheSerialComponent();
     void windowPosition_data();
     void windowPosition();
     void minimizedResetPutsTheFrameAtTopLeft();
@@ -44,7 +45,7 @@ private slots:
 
 void TestStartup::emptyStoreGivesDefaults()
 {
-    TestProgram t;
+    TestProgram t({}, TestProgram::StoredPort::AsGiven);
     t.start();
     Form1 &form = t.form1();
     QCOMPARE(form.windowTitle(), QStringLiteral("TALM-3"));
@@ -130,6 +131,21 @@ void TestStartup::storedOptionsReachTheirControls()
     QTEST(t.form4().Text1->text(), "count");
     QTEST(t.form3().Option1->isChecked(), "period");
     QTEST(t.form3().Option2->isChecked(), "comma");
+}
+
+// Checked on what the component holds: opening would reach whatever device
+// a faulty start-up left the port on.
+void TestStartup::storedPortReachesTheSerialComponent()
+{
+    TestProgram t({{"Bourate", "19200,n,8,2"}});
+    t.start();
+    SerialComm &comm = *t.form1().Comm1;
+    QCOMPARE(comm.settings(), QStringLiteral("19200,n,8,2"));
+    QCOMPARE(comm.commPort(), t.pty.slavePath());
+    QCOMPARE(comm.devicePath(), t.pty.slavePath());
+    QVERIFY(!comm.portOpen());
+    QCOMPARE(t.form2().cmbBorate->currentText(), QStringLiteral("19200,n,8,2"));
+    QCOMPARE(t.form2().cmbCom->currentText(), t.pty.slavePath());
 }
 
 void TestStartup::windowPosition_data()

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -114,9 +115,10 @@ void TestOptionStore::unusableTextsCountAsMissing()
     const QList<Option> all = {Option::TOP,  Option::LEFT,    Option::Bourate, Option::Comport, Option::Kaigyo,
                                Option::Tate, Option::Yoko,    Option::dperiod, Option::dcomma,  Option::FormMin,
                                Option::Reconnect};
-    for (Option option : all)
-        if (OptionStore::keyName(option) == key)
-            QCOMPARE(options.read(option), read);
+    const auto option = std::find_if(all.begin(), all.end(),
+                                     [&](Option candidate) { return OptionStore::keyName(candidate) == key; });
+    QVERIFY2(option != all.end(), qPrintable(key));
+    QCOMPARE(options.read(*option), read);
 }
 
 void TestOptionStore::handEditedListReadsAsText()

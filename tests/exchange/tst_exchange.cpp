@@ -44,6 +44,17 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
+// What the operator sees of the bar: it rises from first to last, never back, then returns to 0.
+void verifyBarClimbed(const QSignalSpy &bar, int first, int last)
+{
+    QVERIFY(bar.size() >= 2);
+    QCOMPARE(bar.first().at(0).toInt(), first);
+    for (qsizetype i = 1; i + 1 < bar.size(); ++i)
+        QVERIFY2(bar.at(i).at(0).toInt() >= bar.at(i - 1).at(0).toInt(), qPrintable(QString::number(i)));
+    QCOMPARE(bar.at(bar.size() - 2).at(0).toInt(), last);
+    QCOMPARE(bar.last().at(0).toInt(), 0);
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -93,6 +104,8 @@ private slots:
     void cleanup();
     void copyAndCut_data();
     void copyAndCut();
+    void ctrlCInTheFieldsCopiesTheRange_data();
+    void ctrlCInTheFieldsCopiesTheRange();
     void pasteShowsCurrentCell();
     void pasteHoldsBarAtItsEnd();
     void save();
@@ -197,11 +210,34 @@ void TestExchange::copyAndCut()
     QCOMPARE(form->Text1->text(), cut ? QString() : QStringLiteral("1.5"));
     QCOMPARE(t->cells().selection(), (sheet::CellRect{3, 2, 3, 2}));
     QCOMPARE(t->cells().row(), 3);
-    QCOMPARE(bar.size(), 3);
-    QCOMPARE(bar.at(0).at(0).toInt(), 3);
-    QCOMPARE(bar.at(1).at(0).toInt(), 4);
+    verifyBarClimbed(bar, 3, 4);
     verifyScreenRestored();
     QCOMPARE(form->focusWidget(), form->MSFlexGrid1);
+}
+
+void TestExchange::ctrlCInTheFieldsCopiesTheRange_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::newRow("Data") << 1;
+    QTest::newRow("Unit") << 2;
+    QTest::newRow("counter") << 3;
+}
+
+// The field's own copy would go to the desktop's clipboard; the menu's Copy puts the sheet's range on the desk's.
+void TestExchange::ctrlCInTheFieldsCopiesTheRange()
+{
+    QFETCH(int, field);
+    fill({{2, 2, "1.5"}, {2, 3, "2"}});
+    t->cells().select(2, 2, 2, 3);
+    QLineEdit *box = field == 1 ? form->Text1 : field == 2 ? form->Text2 : form->Text3;
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    box->setFocus();
+    box->selectAll();
+
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+
+    QCOMPARE(t->ui.clipboard, QStringLiteral("1.5\t2\r\n"));
 }
 
 void TestExchange::pasteShowsCurrentCell()
@@ -230,8 +266,7 @@ void TestExchange::pasteHoldsBarAtItsEnd()
     form->mnuPaste->trigger();
 
     QCOMPARE(t->cells().cell(1, 101), QStringLiteral("last"));
-    QCOMPARE(bar.size(), 406);
-    QCOMPARE(bar.at(404).at(0).toInt(), 405);
+    verifyBarClimbed(bar, 1, 405);
     verifyScreenRestored();
 }
 
@@ -259,8 +294,7 @@ void TestExchange::save()
     QCOMPARE(t->cells().selection(), (sheet::CellRect{3, 100, 3, 100}));
     QCOMPARE(form->Text1->text(), QStringLiteral("日本"));
     QCOMPARE(form->Text2->text(), QStringLiteral("V"));
-    QCOMPARE(bar.size(), 401);
-    QCOMPARE(bar.at(399).at(0).toInt(), 400);
+    verifyBarClimbed(bar, 1, 400);
     verifyScreenRestored();
 }
 

@@ -188,7 +188,7 @@ void TestPortControl::okRefusesWhatThePortCannotUse()
     compareCommunicationMessage(f.program.ui.messages.first(), named);
     QVERIFY(dialog.isVisible());
     QCOMPARE(f.program.form1().Comm1->settings(), QStringLiteral("9600,n,8,1"));
-    QCOMPARE(f.program.form1().Comm1->commPort(), QStringLiteral("1"));
+    QCOMPARE(f.program.form1().Comm1->commPort(), f.program.pty.slavePath()); // the one start-up put it on
     QVERIFY(f.program.storedSettings().isEmpty());
 }
 

@@ -116,6 +116,8 @@ void TestReadingRecords::resynchronisation_data()
     QTest::newRow("aligned") << a + b + c << QStringList{"+00.001", "+00.002", "+00.003"};
     QTest::newRow("joined mid-record") << a.mid(4) + b + c << QStringList{"ERR", "+00.002", "+00.003"};
     QTest::newRow("short record") << QStringLiteral("+1.0 V\r") + b << QStringList{"ERR", "+00.002"};
+    QTest::newRow("two returns: the next record follows the last")
+        << QStringLiteral("V\r+1.0 V\r") + b + c << QStringList{"ERR", "+00.002", "+00.003"};
     QTest::newRow("no return: the rest is dropped") << bad + b + c << QStringList{"ERR"};
     QTest::newRow("an incomplete record waits") << a + b.left(20) << QStringList{"+00.001"};
 }

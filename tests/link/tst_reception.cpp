@@ -49,6 +49,8 @@ private slots:
     void floodIntoAFullSheetLeavesTheOperatorInCharge();
     void discardAfterARecordWithNoReturnReachesTheSystem();
     void readingsWhileOptionDialogsAreOpen();
+    void blocksStartAtTheClickedCell_data();
+    void blocksStartAtTheClickedCell();
     void startButtonBeginsANewStream();
 };
 
@@ -334,6 +336,35 @@ void TestReception::readingsWhileOptionDialogsAreOpen()
     QCOMPARE(f.program.cells().col(), 2);
     QVERIFY(f.program.form3().isVisible());
     QVERIFY(f.program.form4().isVisible());
+}
+
+// The anchor is the row clicked for blocks down a column, the column clicked
+// for blocks along a row: (5,3) tells them apart, where (1,1) would not.
+void TestReception::blocksStartAtTheClickedCell_data()
+{
+    QTest::addColumn<QString>("longitudinal");
+    QTest::addColumn<QStringList>("cells");
+    QTest::newRow("down a column") << "True" << QStringList{"5,3", "6,3", "5,4", "6,4"};
+    QTest::newRow("along a row") << "False" << QStringList{"5,3", "5,4", "6,3", "6,4"};
+}
+
+void TestReception::blocksStartAtTheClickedCell()
+{
+    QFETCH(QString, longitudinal);
+    QFETCH(QStringList, cells);
+    LinkFixture f({{"Kaigyo", "2"}, {"Tate", longitudinal}, {"Yoko", longitudinal == "True" ? "False" : "True"}});
+    SheetGrid &grid = *f.program.form1().MSFlexGrid1;
+    const QModelIndex clicked = grid.model()->index(5 - 1, 3 - 1);
+    grid.scrollTo(clicked);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(clicked).center());
+    QVERIFY(f.openPort());
+    for (int number = 1; number <= cells.size(); ++number)
+        f.pty.write(numbered(number));
+    QTRY_COMPARE(f.program.form1().Text3->text(), QString::number(cells.size()));
+    for (int number = 1; number <= cells.size(); ++number) {
+        const QStringList place = cells.at(number - 1).split(QLatin1Char(','));
+        QCOMPARE(f.cell(place.at(0).toInt(), place.at(1).toInt()), QString::fromLatin1(numbered(number).mid(6, 7)));
+    }
 }
 
 // A part-record carried before the port was closed belongs to no record after.

@@ -2,17 +2,25 @@
 
 #include "forms/Form1.h"
 #include "forms/OptionDialog.h"
+#include "platform/SerialComm.h"
 #include "sheet/SheetGrid.h"
 
 #include <QSettings>
 
 static const QString Application = QStringLiteral("KAV-2");
 
-TestProgram::TestProgram(const QMap<QString, QString> &stored)
+TestProgram::TestProgram(const QMap<QString, QString> &stored, StoredPort port)
 {
+    QMap<QString, QString> seeded = stored;
+    if (port == StoredPort::PseudoTerminal && !seeded.contains(QStringLiteral("Comport"))) {
+        if (!pty.isValid())
+            qFatal("no pseudo-terminal for the program's port");
+        seeded.insert(QStringLiteral("Comport"), pty.slavePath());
+        m_portIsPty = true;
+    }
     {
         QSettings seed(settingsFile(), QSettings::IniFormat);
-        for (auto it = stored.begin(); it != stored.end(); ++it)
+        for (auto it = seeded.begin(); it != seeded.end(); ++it)
             seed.setValue(QStringLiteral("Startup/") + it.key(), it.value());
     }
     m_store = std::make_unique<IniSettingsStore>(m_folder.path());
@@ -24,6 +32,10 @@ TestProgram::~TestProgram() = default;
 void TestProgram::start()
 {
     m_program->start();
+    // A test that went on would open whatever the port names now, /dev/ttyS0 perhaps.
+    if (m_portIsPty && form1().Comm1->devicePath() != pty.slavePath())
+        qFatal("start-up put the port on %s instead of the stored pseudo-terminal %s",
+               qPrintable(form1().Comm1->devicePath()), qPrintable(pty.slavePath()));
 }
 
 Form1 &TestProgram::form1() { return m_program->form1(); }
@@ -44,5 +56,7 @@ QMap<QString, QString> TestProgram::storedSettings() const
     QMap<QString, QString> result;
     for (const QString &key : reader.childKeys())
         result.insert(key, reader.value(key).toString());
+    if (m_portIsPty && result.value(QStringLiteral("Comport")) == pty.slavePath())
+        result.remove(QStringLiteral("Comport"));
     return result;
 }
