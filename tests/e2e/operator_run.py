@@ -75,7 +75,7 @@ def run(session):
     main = session.start_program()
 
     step("Communication Start: readings in period mode fill column 1 from row 1")
-    session.click(main, session.client_point(main, START_BUTTON))
+    session.start_communication(main, first.device)
     first.wait_sent(RECORDS_PER_PHASE)
     cells.update({(row, 1): value for row, value in enumerate(period_values, start=1)})
     second = session.start_instrument("--count", RECORDS_PER_PHASE, "--rate", 20, "--unit", "mV")
@@ -99,7 +99,7 @@ def run(session):
     session.wait_hidden("Communication")
 
     step("Communication Start: readings in comma mode continue down column 1")
-    session.click(main, session.client_point(main, START_BUTTON))
+    session.start_communication(main, second.device)
     second.wait_sent(RECORDS_PER_PHASE)
     cells.update({(row, 1): value for row, value in enumerate(comma_values, start=RECORDS_PER_PHASE + 1)})
 

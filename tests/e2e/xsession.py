@@ -24,6 +24,7 @@ HEADER_WIDTH, HEADER_HEIGHT = 64, 16
 CELL_WIDTH, CELL_HEIGHT = 40, 16
 
 TOOLS = ("Xvfb", "xdotool", "xclip")
+SKIPPED = 77  # CTest's skip code for this test (SKIP_RETURN_CODE)
 
 
 def pixels(twips):
@@ -76,8 +77,8 @@ def run_session(talm, instrument, work):
     A failure keeps the session's folder, with its log and a screenshot."""
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
-        print(f"missing: {' '.join(missing)}; scripts/setup.sh installs them", file=sys.stderr)
-        return 1
+        print(f"skipped, missing: {' '.join(missing)}; scripts/setup.sh installs them", file=sys.stderr)
+        return SKIPPED
     folder = tempfile.mkdtemp(prefix="talm-session-")
     passed = False
     try:
@@ -219,6 +220,33 @@ class Session:
         self.program = subprocess.Popen([self.talm], cwd=self.folder, env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=self._log, stderr=self._log)
         return self.window("TALM-3")
+
+    def terminals_held(self):
+        """The terminal devices the program has open now."""
+        held = set()
+        folder = f"/proc/{self.program.pid}/fd"
+        for fd in os.listdir(folder):
+            try:
+                target = os.readlink(os.path.join(folder, fd))
+            except OSError:  # closed meanwhile
+                continue
+            if target.startswith(("/dev/tty", "/dev/pts/", "/dev/serial/")):
+                held.add(target)
+        return held
+
+    def start_communication(self, main, device):
+        """Communication Start, which must open device and nothing else: the
+        program is ended at once if it holds any other terminal, which may be
+        a real serial line of this machine."""
+        self.click(main, self.client_point(main, START_BUTTON))
+
+        def opened():
+            foreign = self.terminals_held() - {device}
+            if foreign:
+                self.program.kill()
+                raise DriverError(f"the program opened {', '.join(sorted(foreign))} instead of {device}")
+            return device in self.terminals_held()
+        wait_until(f"the program to open {device}", opened, timeout=5)
 
     def exit_through_menu(self, main):
         """Alt+F, then Exit, the item below Save."""
