@@ -239,12 +239,14 @@ void SerialComm::onErrorOccurred()
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
         return;
     // Qt calls a read that finds nothing an error (as after the input was
-    // discarded): the device is lost only when the system says it hung up.
+    // discarded; "Resource temporarily unavailable" comes as ResourceError):
+    // the device is lost only when the system says it hung up.
     const bool gone = checkPortDevice(m_devicePath).kind == PortDevice::Kind::Absent;
     pollfd line{int(m_port->handle()), POLLIN, 0};
-    if (error == QSerialPort::ReadError && !gone && ::poll(&line, 1, 0) >= 0
-        && !(line.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    if (!gone && ::poll(&line, 1, 0) >= 0 && !(line.revents & (POLLHUP | POLLERR | POLLNVAL))) {
         m_port->clearError();
+        // A ResourceError stops Qt's read notifications; setting the buffer size starts them again.
+        m_port->setReadBufferSize(m_port->readBufferSize());
         return;
     }
     // After a lost device Qt's text is often a stale one ("File exists"): say what is known instead.
