@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test through CTest. Window tests run on Qt's
-# offscreen platform; the end-to-end test starts its own X server.
+# offscreen platform; the end-to-end test starts its own X server. Then the
+# same tests and the fuzz targets' corpora again, built with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cd build
+(cd build && ctest --output-on-failure --timeout 300 -j2)
+
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+      -DTALM_SANITIZE=ON -DTALM_FUZZ=ON >/dev/null
+cmake --build build-sanitize
+cd build-sanitize
 ctest --output-on-failure --timeout 300 -j2
