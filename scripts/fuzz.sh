@@ -13,7 +13,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_recordstream fuzz_itemreader fuzz_pastetext fuzz_settingsstore)
 
 scripts/setup.sh >/dev/null
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_COMPILER=clang++ \
       -DTALM_SANITIZE=ON -DTALM_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target "${targets[@]}"
 
