@@ -17,6 +17,8 @@ public:
     // frame() at the next frame: as soon as the event loop is free when the
     // last frame is a frame's time ago, otherwise a frame's time after it.
     void request();
+    // Whether a frame is asked for and not yet given.
+    bool pending() const { return m_timer.isActive(); }
 
     int intervalMs() const { return m_intervalMs; }
 

@@ -1,6 +1,7 @@
 #include "support/TestProgram.h"
 
 #include "forms/Form1.h"
+#include "platform/FrameClock.h"
 #include "sheet/SheetGrid.h"
 
 #include <QAbstractButton>
@@ -352,7 +353,7 @@ void TestCellEditing::labelClickKeepsCurrentCellInView()
     const QPoint at = label == Qt::Horizontal ? QPoint(header->sectionViewportPosition(section) + 5, 5)
                                               : QPoint(5, header->sectionViewportPosition(section) + 5);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-    QTest::qWait(20);
+    QTRY_VERIFY(!FrameClock::instance().pending());
     const sheet::SheetCells &cells = t->cells();
     QCOMPARE(label == Qt::Horizontal ? cells.col() : cells.row(), section + 1);
     // The whole column (row) is selected; the view shows its first cell, the current one.
@@ -371,7 +372,8 @@ void TestCellEditing::dragPastTheEdgeScrolls()
     QApplication::sendEvent(grid->viewport(), &move);
     QTRY_VERIFY(grid->verticalScrollBar()->value() >= 3);
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, below);
-    QTest::qWait(20);
+    // The scroll held back while the button was down lands at the next frame.
+    QTRY_VERIFY(!FrameClock::instance().pending());
     const int stopped = grid->verticalScrollBar()->value();
     const sheet::SheetCells &cells = t->cells();
     QCOMPARE(cells.row(), 2);
