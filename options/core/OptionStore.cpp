@@ -96,6 +96,9 @@ QString OptionStore::lastSaveFolder()
 
 void OptionStore::storeLastSaveFolder(const QString &folder)
 {
+    // Storing makes the settings file durable again, at the cost of two disk syncs.
+    if (folder == lastSaveFolder())
+        return;
     m_store.saveSetting(QStringLiteral("talm"), QStringLiteral("Save"), QStringLiteral("Folder"), folder);
     m_store.flush();
 }
