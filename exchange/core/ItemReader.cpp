@@ -4,7 +4,8 @@ namespace exchange {
 
 static bool isSeparator(QChar ch)
 {
-    return ch == u',' || ch == u'\r' || ch == u'\n';
+    // Most characters of a sheet file are digits, above every separator.
+    return ch.unicode() <= u',' && (ch == u',' || ch == u'\r' || ch == u'\n');
 }
 
 std::optional<QString> ItemReader::next()
@@ -20,7 +21,11 @@ std::optional<QString> ItemReader::next()
     } else {
         const qsizetype start = m_pos;
         skipToSeparator();
-        item = m_text.mid(start, m_pos - start).toString();
+        // A steady reading repeats down a column: the string of the same text just read is shared, not copied.
+        const QStringView text = m_text.sliced(start, m_pos - start);
+        if (text != m_lastPlain)
+            m_lastPlain = text.toString();
+        item = m_lastPlain;
     }
     consumeSeparator();
     return item;

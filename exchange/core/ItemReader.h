@@ -27,6 +27,7 @@ private:
     QStringView m_text;
     qsizetype m_pos = 0;
     bool m_afterComma = false;
+    QString m_lastPlain; // the last unquoted item
 };
 
 } // namespace exchange

@@ -2,6 +2,7 @@
 
 #include "exchange/core/ItemReader.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace exchange {
@@ -14,20 +15,17 @@ namespace {
 
 constexpr int ItemsPerColumnLine = LastDataRow + 1; // the 400 cells and the empty item after the last comma
 
-// Moves the cursor over the data area line by line in the layout's order:
-// visitCell() at every cell, lineDone(line) after every line.
-template <typename VisitCell, typename LineDone>
-void walkDataArea(SheetCells &cells, SheetLayout layout, VisitCell visitCell, LineDone lineDone)
+// Calls visit(row, col) at every cell of the data area, line by line in the
+// layout's order, and lineDone(line) after every line.
+template <typename Visit, typename LineDone>
+void forEachDataCell(SheetLayout layout, Visit visit, LineDone lineDone)
 {
     const bool byRow = layout == SheetLayout::RowMajor;
     const int lines = byRow ? LastDataRow : LastDataCol;
     const int cellsPerLine = byRow ? LastDataCol : LastDataRow;
     for (int line = 1; line <= lines; ++line) {
-        byRow ? cells.setRow(line) : cells.setCol(line);
-        for (int cell = 1; cell <= cellsPerLine; ++cell) {
-            byRow ? cells.setCol(cell) : cells.setRow(cell);
-            visitCell();
-        }
+        for (int cell = 1; cell <= cellsPerLine; ++cell)
+            byRow ? visit(line, cell) : visit(cell, line);
         lineDone(line);
     }
 }
@@ -37,26 +35,31 @@ bool needsQuotes(QStringView cell)
     // A leading U+FEFF at the start of a file would be read back as a byte order mark and dropped.
     if (cell.startsWith(QChar(0xFEFF)))
         return true;
-    for (QChar ch : cell)
-        if (ch == u',' || ch == u'"' || ch == u'\r' || ch == u'\n')
+    for (const QChar qch : cell) {
+        const char16_t ch = qch.unicode();
+        if (ch <= u',' && (ch == u',' || ch == u'"' || ch == u'\r' || ch == u'\n'))
             return true;
+    }
     return false;
 }
 
-void appendItem(QString &text, const QString &cell)
+// Writes the cell's item and its comma at out; the end of what it wrote. The
+// room it needs is at most twice the cell and three characters more.
+QChar *writeItem(QChar *out, const QString &cell)
 {
     if (needsQuotes(cell)) {
-        text += u'"';
-        for (QChar ch : cell) {
+        *out++ = u'"';
+        for (const QChar ch : cell) {
             if (ch == u'"')
-                text += u'"';
-            text += ch;
+                *out++ = u'"';
+            *out++ = ch;
         }
-        text += u'"';
+        *out++ = u'"';
     } else {
-        text += cell;
+        out = std::copy(cell.cbegin(), cell.cend(), out);
     }
-    text += u',';
+    *out++ = u',';
+    return out;
 }
 
 } // namespace
@@ -64,23 +67,29 @@ void appendItem(QString &text, const QString &cell)
 QString sheetText(SheetCells &cells, SheetLayout layout, const ProgressReport &lineDone)
 {
     const CursorReturn back(cells);
-    QString text;
-    text.reserve(LastDataRow * LastDataCol * (TypicalCellLength + 1) + LastDataRow * 2);
-    walkDataArea(
-        cells, layout, [&] { appendItem(text, cells.text()); },
+    qsizetype room = 0;
+    forEachDataCell(
+        layout, [&](int row, int col) { room += 2 * cells.cell(row, col).size() + 3; }, [&](int) { room += 2; });
+    QString text(room, Qt::Uninitialized);
+    QChar *const start = text.data();
+    QChar *out = start;
+    forEachDataCell(
+        layout, [&](int row, int col) { out = writeItem(out, cells.cell(row, col)); },
         [&](int line) {
-            text += u"\r\n";
+            *out++ = u'\r';
+            *out++ = u'\n';
             if (lineDone)
                 lineDone(line);
         });
+    text.truncate(out - start);
     return text;
 }
 
 void emptyDataArea(SheetCells &cells)
 {
     const CursorReturn back(cells);
-    walkDataArea(
-        cells, SheetLayout::ColumnMajor, [&] { cells.setText(QString()); }, [](int) {});
+    forEachDataCell(
+        SheetLayout::ColumnMajor, [&](int row, int col) { cells.setTextAt(row, col, QString()); }, [](int) {});
 }
 
 bool loadColumnMajorText(SheetCells &cells, QStringView text)
@@ -98,9 +107,10 @@ bool loadColumnMajorText(SheetCells &cells, QStringView text)
         }
     }
     const CursorReturn back(cells);
-    auto item = items.cbegin();
-    walkDataArea(
-        cells, SheetLayout::ColumnMajor, [&] { cells.setText(*item++); }, [](int) {});
+    auto item = items.begin();
+    forEachDataCell(
+        SheetLayout::ColumnMajor, [&](int row, int col) { cells.setTextAt(row, col, std::move(*item++)); },
+        [](int) {});
     return true;
 }
 

@@ -52,6 +52,15 @@ void SheetCells::setText(const QString &text)
         m_cellChanged(m_row, m_col);
 }
 
+void SheetCells::setTextAt(int row, int col, QString text)
+{
+    if (row < 0 || row >= Rows || col < 0 || col >= Cols)
+        throw RangeError("cell " + std::to_string(row) + "," + std::to_string(col) + " is outside the sheet");
+    m_cells[index(row, col)] = std::move(text);
+    if (m_cellChanged)
+        m_cellChanged(row, col);
+}
+
 namespace {
 template <typename Observer>
 void takePlace(Observer &place, Observer observer)

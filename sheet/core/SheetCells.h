@@ -1,6 +1,7 @@
 #pragma once
 // The sheet's cells, cursor and selection. Every cell is read and written
-// through the cursor: move it with setRow/setCol, then use text/setText.
+// through the cursor: move it with setRow/setCol, then use text/setText. Only
+// a walk over the whole data area writes by position (setTextAt).
 
 #include <QString>
 #include <functional>
@@ -48,6 +49,9 @@ public:
 
     const QString &text() const { return m_cells[index(m_row, m_col)]; }
     void setText(const QString &text);
+    // Writes a cell where the cursor is not: moving the cursor to every cell
+    // of a full sheet cost more than the writes.
+    void setTextAt(int row, int col, QString text);
 
     // Read access for views; programs go through the cursor.
     const QString &cell(int row, int col) const { return m_cells[index(row, col)]; }

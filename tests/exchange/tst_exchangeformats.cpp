@@ -86,6 +86,8 @@ private slots:
     void items_data();
     void items();
     void columnTextRoundTrip();
+    void columnFileRoundTrip_data();
+    void columnFileRoundTrip();
     void openNeedsEveryItem_data();
     void openNeedsEveryItem();
     void openOfSaveTextScramblesPlacement();
@@ -246,6 +248,13 @@ void TestExchangeFormats::saveText_data()
                                            << QStringLiteral("\"\uFEFFmark\",") + commas(99) + "\r\n";
     QTest::newRow("blanks and Japanese as they are")
         << Cells{{1, 1, " 1.5 "}, {1, 2, "日本語"}} << QStringLiteral(" 1.5 ,日本語,") + commas(98) + "\r\n";
+    // Below the comma in the character table, and no separator.
+    QTest::newRow("signs, tab and symbols as they are")
+        << Cells{{1, 1, "+1.5"}, {1, 2, "a\tb"}, {1, 3, "#!*"}, {1, 4, "-2"}}
+        << QStringLiteral("+1.5,a\tb,#!*,-2,") + commas(96) + "\r\n";
+    QTest::newRow("character outside the BMP as it is, quoted with a comma")
+        << Cells{{1, 1, QStringLiteral("\U0001D465")}, {1, 2, QStringLiteral("\U0001D465,")}}
+        << QStringLiteral("\U0001D465,\"\U0001D465,\",") + commas(98) + "\r\n";
 }
 
 void TestExchangeFormats::saveText()
@@ -296,6 +305,8 @@ void TestExchangeFormats::items_data()
     QTest::newRow("empty item after a last comma") << QStringLiteral("a,") << QStringList{"a", ""};
     QTest::newRow("unclosed quote runs to the end") << QStringLiteral("\"open,") << QStringList{"open,"};
     QTest::newRow("blanks after the last line") << QStringLiteral("a\r\n   ") << QStringList{"a"};
+    QTest::newRow("repeated items, one quoted between")
+        << QStringLiteral("5,5,\"5\",5,,5,55,5") << QStringList{"5", "5", "5", "5", "", "5", "55", "5"};
 }
 
 void TestExchangeFormats::items()
@@ -332,6 +343,33 @@ void TestExchangeFormats::columnTextRoundTrip()
     }
     QCOMPARE(filledCells(opened), sorted(expected));
     QCOMPARE(opened.selection(), (sheet::CellRect{9, 9, 9, 9}));
+}
+
+void TestExchangeFormats::columnFileRoundTrip_data()
+{
+    QTest::addColumn<Cells>("cells");
+    QTest::newRow("empty sheet") << Cells{};
+    Cells steady;
+    for (int row = 1; row <= 400; ++row)
+        steady.append({row, 1, row % 100 < 50 ? "+12.345" : "+12.346"});
+    QTest::newRow("a steady reading down a column") << steady;
+    QTest::newRow("repeats apart, quoted and in other columns")
+        << Cells{{1, 1, "1,5"}, {2, 1, "1,5"}, {3, 1, "x"}, {4, 1, "\"x\""}, {5, 1, "x"}, {400, 1, "x"},
+                 {1, 2, "x"},   {2, 2, "日本"}, {3, 2, "日本"}, {4, 2, "\r\n"}, {5, 2, "\r\n"}};
+}
+
+// Open then the New's save give back the very bytes of the file opened.
+void TestExchangeFormats::columnFileRoundTrip()
+{
+    QFETCH(Cells, cells);
+    SheetCells saved;
+    fill(saved, cells);
+    const QByteArray file = exchange::sheetText(saved, SheetLayout::ColumnMajor).toUtf8();
+
+    SheetCells opened;
+    QVERIFY(exchange::loadColumnMajorText(opened, QString::fromUtf8(file)));
+    QCOMPARE(exchange::sheetText(opened, SheetLayout::ColumnMajor).toUtf8(), file);
+    QCOMPARE(filledCells(opened), sorted(cells));
 }
 
 void TestExchangeFormats::openNeedsEveryItem_data()
