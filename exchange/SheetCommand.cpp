@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr qint64 BarFrameMs = 40;
@@ -16,9 +17,6 @@ BulkCommand::BulkCommand(Form1 &form, UserInteraction &ui)
     : m_form(form), m_ui(ui), m_sheetHadFocus(form.focusWidget() == form.MSFlexGrid1)
 {
     m_form.MSFlexGrid1->setVisible(false);
-    // The bar draws itself at once on every visible change of its value;
-    // progress() draws it at its own pace.
-    m_form.ProgressBar1->setUpdatesEnabled(false);
     m_sinceBarDrawn.start();
     m_ui.setBusy(true);
 }
@@ -28,7 +26,9 @@ BulkCommand::~BulkCommand()
     m_ui.setBusy(false);
     m_form.MSFlexGrid1->setVisible(true);
     m_form.ProgressBar1->setValue(0);
-    m_form.ProgressBar1->setUpdatesEnabled(true);
+    // Enabling updates draws the bar again, which a command without progress leaves as it was.
+    if (m_barHeld)
+        m_form.ProgressBar1->setUpdatesEnabled(true);
     // Hiding the sheet moved the focus on when the sheet had it.
     if (m_sheetHadFocus)
         m_form.MSFlexGrid1->setFocus(Qt::OtherFocusReason);
@@ -43,6 +43,10 @@ exchange::ProgressReport BulkCommand::progress()
 {
     return [this](int value) {
         QProgressBar *bar = m_form.ProgressBar1;
+        // The bar draws itself at once on every visible change of its value;
+        // it is drawn here at a pace of its own.
+        if (!std::exchange(m_barHeld, true))
+            bar->setUpdatesEnabled(false);
         bar->setValue(std::min(value, bar->maximum()));
         if (m_sinceBarDrawn.elapsed() >= BarFrameMs) {
             bar->setUpdatesEnabled(true);

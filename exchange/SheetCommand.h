@@ -29,6 +29,7 @@ private:
     Form1 &m_form;
     UserInteraction &m_ui;
     bool m_sheetHadFocus;
+    bool m_barHeld = false; // its updates disabled by progress()
     QElapsedTimer m_sinceBarDrawn;
 };
 
