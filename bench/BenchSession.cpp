@@ -51,13 +51,26 @@ void BenchSession::waitForPaint()
     }
 }
 
-double BenchSession::timeCommand(QAction *command)
+double BenchSession::timeToPaint(const std::function<void()> &work)
 {
     QElapsedTimer clock;
     clock.start();
-    command->trigger();
+    work();
     waitForPaint();
     return double(clock.nsecsElapsed()) / 1e6;
+}
+
+double BenchSession::timeCommand(QAction *command)
+{
+    return timeToPaint([command] { command->trigger(); });
+}
+
+double BenchSession::timeSheetShownAgain()
+{
+    return timeToPaint([this] {
+        grid().setVisible(false);
+        grid().setVisible(true);
+    });
 }
 
 void BenchSession::fillDataArea(const QString &text)

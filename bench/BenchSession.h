@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -42,8 +43,14 @@ public:
     // Handles pending events until the sheet has been painted (at most a few seconds).
     void waitForPaint();
 
+    // Hides the sheet and shows it again, as a bulk command does, until it has
+    // been painted; the milliseconds that took.
+    double timeSheetShownAgain();
+
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Does the work, then handles what it left pending until the sheet has been painted; the milliseconds.
+    double timeToPaint(const std::function<void()> &work);
 
     QTemporaryDir m_folder;
     IniSettingsStore m_store;

@@ -197,15 +197,18 @@ const bool startUpChildren = registerChild(QStringLiteral("start-up"), &startUpR
                              && registerChild(QStringLiteral("minimal-window"), &minimalWindowRun);
 
 // The commands' floors: Save's is writing the file it wrote, Open's reading
-// and splitting the file it read.
+// and splitting the file it read. A command is measured to its repainted
+// sheet, which it hides while it works: each floor then hides and shows the
+// sheet, holding the texts the command left, until it is painted.
 std::function<double(BenchSession &)> fileFloor(const QString &command)
 {
     if (command == QLatin1String("Save"))
         return [](BenchSession &s) {
-            return rawWriteMs(fileBytes(s.ui().savePath), s.filePath(QStringLiteral("floor.txt")));
+            return rawWriteMs(fileBytes(s.ui().savePath), s.filePath(QStringLiteral("floor.txt")))
+                   + s.timeSheetShownAgain();
         };
     if (command == QLatin1String("Open of a full sheet"))
-        return [](BenchSession &s) { return rawReadSplitMs(s.ui().openPath); };
+        return [](BenchSession &s) { return rawReadSplitMs(s.ui().openPath) + s.timeSheetShownAgain(); };
     return nullptr;
 }
 
@@ -225,11 +228,12 @@ bool measureBulkCommands(const BenchOptions &options)
             continue;
         }
         Comparison comparison(command.name, QStringLiteral("ms"),
-                              {command.name == QLatin1String("Save") ? QStringLiteral("write, fdatasync, rename")
-                                                                     : QStringLiteral("read and split")});
+                              {command.name == QLatin1String("Save")
+                                   ? QStringLiteral("write+fdatasync+rename; shown")
+                                   : QStringLiteral("read and split; shown")});
         for (int run = 0; run < runs; ++run) {
-            const double floorMs = floor(session);
-            comparison.add(runMeasuredCommand(session, command), {floorMs});
+            const double commandMs = runMeasuredCommand(session, command);
+            comparison.add(commandMs, {floor(session)}); // after it: the sheet holds what it will show
         }
         met &= comparison.report(QStringLiteral("<= 2"), comparison.ratio() <= 2);
     }
