@@ -1,6 +1,7 @@
 #include "forms/Form1.h"
 
 #include "forms/FormFont.h"
+#include "platform/CachedPanelStyle.h"
 #include "platform/MouseButton.h"
 #include "platform/SerialComm.h"
 #include "platform/Twips.h"
@@ -131,6 +132,7 @@ Form1::Form1(QWidget *parent)
         font.setStyleStrategy(QFont::PreferNoShaping);
         field->setFont(font);
     }
+    CachedPanelStyle::applyTo({Text1, Text2, Text3}, this);
 
     Comm1 = new SerialComm(this);
 
