@@ -62,13 +62,15 @@ Form1::Form1(QWidget *parent)
     // The Data field mirrors the current cell: a length limit would cut a long cell short.
     Text1->setMaxLength(std::numeric_limits<int>::max());
     Text2 = textBox(client, 8160, 360, 972, 264);
-    Label1 = formLabel(QStringLiteral("Data"), client, 6240, 120, 735, 255);
-    Label2 = formLabel(QStringLiteral("Unit"), client, 8160, 120, 615, 255);
+    // The captions over the fields end where the fields begin: a caption reaching into a
+    // field's top row would be drawn again with every reading the field shows.
+    Label1 = formLabel(QStringLiteral("Data"), client, 6240, 120, 735, 240);
+    Label2 = formLabel(QStringLiteral("Unit"), client, 8160, 120, 615, 240);
     MSFlexGrid1 = new SheetGrid(client);
     twips::place(MSFlexGrid1, 120, 720, 9015, 5535);
     Text3 = textBox(client, 5040, 360, 1095, 270);
     Text3->setText(QStringLiteral("0"));
-    Label3 = formLabel(QStringLiteral("Number of Measurement"), client, 5040, 0, 1095, 375);
+    Label3 = formLabel(QStringLiteral("Number of Measurement"), client, 5040, 0, 1095, 360);
     Command1 = new WrappingButton(QStringLiteral("Clear Numbers"), client);
     twips::place(Command1, 3600, 120, 1335, 495);
     ProgressBar1 = new QProgressBar(client);

@@ -210,8 +210,8 @@ void TestStartup::layoutInPixels()
     Form1 &f = t.form1();
     const QList<QPair<QWidget *, QRect>> places = {
         {f.test, {16, 8, 89, 33}},         {f.Text1, {416, 24, 121, 18}},   {f.Text2, {544, 24, 65, 18}},
-        {f.Label1, {416, 8, 49, 17}},      {f.Label2, {544, 8, 41, 17}},    {f.MSFlexGrid1, {8, 48, 601, 369}},
-        {f.Text3, {336, 24, 73, 18}},      {f.Label3, {336, 0, 73, 25}},    {f.Command1, {240, 8, 89, 33}},
+        {f.Label1, {416, 8, 49, 16}},      {f.Label2, {544, 8, 41, 16}},    {f.MSFlexGrid1, {8, 48, 601, 369}},
+        {f.Text3, {336, 24, 73, 18}},      {f.Label3, {336, 0, 73, 24}},    {f.Command1, {240, 8, 89, 33}},
         {f.ProgressBar1, {8, 424, 601, 17}}};
     for (const auto &[control, rect] : places)
         QCOMPARE(control->geometry(), rect);
