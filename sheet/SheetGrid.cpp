@@ -14,7 +14,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
+#include <QStaticText>
+#include <QPaintEvent>
+#include <QVarLengthArray>
 #include <QTimer>
 
 #include <utility>
@@ -134,76 +136,54 @@ public:
 private:
     QWidget *m_sheet;
 };
+} // namespace
 
-// Paints a cell as the sheet shows it: texts that read as numbers to the right,
-// others to the left, clipped rather than shortened with an ellipsis, and the
-// current cell framed.
-class SheetCellDelegate : public QStyledItemDelegate {
+// Cell texts as the sheet shows them. Whether a text reads as a number puts it
+// to the right; readings in comma mode are numbers too. Most texts fail at
+// their first characters, before any copy. The short ones are remembered with
+// their layout, as a sheet of readings repeats a few thousand texts at most and
+// a page step draws every one on screen again.
+class CellTexts {
 public:
-    SheetCellDelegate(const sheet::SheetCells &cells, QObject *parent) : QStyledItemDelegate(parent), m_cells(cells)
+    struct Shown {
+        QStaticText layout; // empty for a text too long to remember
+        bool number = false;
+    };
+
+    Shown shown(const QString &text, const QFont &font)
     {
+        constexpr qsizetype Remembered = 32;
+        if (text.size() > Remembered)
+            return Shown{QStaticText(), isNumber(text)};
+        if (const auto known = m_shown.constFind(text); known != m_shown.cend())
+            return *known;
+        if (m_shown.size() >= 20000)
+            m_shown.clear();
+        Shown shown{QStaticText(text), isNumber(text)};
+        shown.layout.setTextFormat(Qt::PlainText);
+        shown.layout.prepare(QTransform(), font);
+        return *m_shown.insert(text, shown);
     }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        // A 7-character reading is 36 px wide, a data cell 39 px inside its grid line.
-        constexpr int Margin = 1;
-        painter->save();
-        painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QBrush>());
-        const QVariant foreground = index.data(Qt::ForegroundRole);
-        painter->setPen(foreground.isValid() ? foreground.value<QBrush>().color()
-                                             : option.palette.color(QPalette::Text));
-        const QString &text = m_cells.cell(index.row() + 1, index.column() + 1);
-        if (!text.isEmpty()) {
-            painter->setFont(option.font);
-            const bool number = isNumber(text);
-            // Only what can show is laid out: every character but a combining
-            // mark takes a pixel at least, so a long text costs no more than a short one.
-            const qsizetype room = 2 * qsizetype(option.rect.width()) + 8;
-            const QString shown = text.size() <= room ? text : number ? text.right(room) : text.left(room);
-            painter->setClipRect(option.rect);
-            painter->drawText(option.rect.adjusted(Margin, 0, -Margin, 0),
-                              (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
-                              shown);
-        }
-        if (index.row() + 1 == m_cells.row() && index.column() + 1 == m_cells.col()) {
-            painter->setPen(QPen(option.palette.color(QPalette::Text), 1, Qt::DotLine));
-            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
-        }
-        painter->restore();
-    }
+    void clear() { m_shown.clear(); }
 
 private:
-    // Readings in comma mode are numbers too. Most texts fail at their first
-    // characters, before any copy; the short ones that pass are remembered,
-    // as a sheet of readings repeats a few thousand texts at most.
-    bool isNumber(const QString &text) const
+    static bool isNumber(const QString &text)
     {
         for (const QChar ch : text)
             if (!(ch.isDigit() || ch == u'.' || ch == u',' || ch == u'+' || ch == u'-' || ch == u'e' || ch == u'E'
                   || ch.isSpace()))
                 return false;
-        constexpr qsizetype Remembered = 32;
-        if (text.size() <= Remembered)
-            if (const auto known = m_numbers.constFind(text); known != m_numbers.cend())
-                return *known;
-        const bool number = textforms::parseReading(text).has_value();
-        if (text.size() <= Remembered) {
-            if (m_numbers.size() >= 20000)
-                m_numbers.clear();
-            m_numbers.insert(text, number);
-        }
-        return number;
+        return textforms::parseReading(text).has_value();
     }
 
-    const sheet::SheetCells &m_cells;
-    mutable QHash<QString, bool> m_numbers;
+    QHash<QString, Shown> m_shown;
 };
-} // namespace
 
 SheetGrid::SheetGrid(QWidget *parent)
     : QTableView(parent), m_model(new SheetModel(
-                              m_cells, [this](const CellRect &cells) { repaintAtNextFrame(cells); }, this))
+                              m_cells, [this](const CellRect &cells) { repaintAtNextFrame(cells); }, this)),
+      m_cellTexts(std::make_unique<CellTexts>())
 {
     QFont sheetFont(QStringLiteral("Times New Roman"));
     sheetFont.setPointSizeF(8.25);
@@ -228,16 +208,13 @@ SheetGrid::SheetGrid(QWidget *parent)
     setTabKeyNavigation(false);
     setWordWrap(false);
     setAutoScroll(false);
+    // The grid is drawn by paintEvent in this colour; the style sheet gives the frame and the corner their look.
     setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(GridLineColour.name()));
 
     takeColours();
     qApp->installEventFilter(new PaletteFollower(this));
-    viewport()->setAutoFillBackground(true);
-    QPalette viewportPalette = viewport()->palette();
-    viewportPalette.setColor(QPalette::Base, BeyondColour);
-    viewport()->setPalette(viewportPalette);
-    // Cells paint their own background: the area past the last row and column stays dark grey.
-    setItemDelegate(new SheetCellDelegate(m_cells, this));
+    // The sheet paints its own cells, and every pixel of what it repaints (paintEvent).
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     for (QHeaderView *header : {horizontalHeader(), verticalHeader()}) {
         header->setMinimumSectionSize(1);
@@ -267,6 +244,104 @@ SheetGrid::SheetGrid(QWidget *parent)
     connect(m_edgeScroll, &QTimer::timeout, this, &SheetGrid::scrollPastEdge);
 }
 
+// Drawn here rather than cell by cell through a delegate: a reading repaints
+// two cells, and a page step every cell on screen, many times a second.
+void SheetGrid::paintEvent(QPaintEvent *event)
+{
+    QHeaderView *rows = verticalHeader(), *cols = horizontalHeader();
+    const QRect area = event->rect() & viewport()->rect();
+    QPainter painter(viewport());
+    // Past the last row and column the sheet is dark grey.
+    const int firstRow = rows->visualIndexAt(area.top()), firstCol = cols->visualIndexAt(area.left());
+    if (firstRow < 0 || firstCol < 0) {
+        painter.fillRect(area, BeyondColour);
+        return;
+    }
+    int lastRow = rows->visualIndexAt(area.bottom()), lastCol = cols->visualIndexAt(area.right());
+    if (lastRow < 0)
+        lastRow = rows->count() - 1;
+    if (lastCol < 0)
+        lastCol = cols->count() - 1;
+
+    const int top = rows->sectionViewportPosition(firstRow), left = cols->sectionViewportPosition(firstCol);
+    const int bottom = rows->sectionViewportPosition(lastRow) + rows->sectionSize(lastRow);
+    const int right = cols->sectionViewportPosition(lastCol) + cols->sectionSize(lastCol);
+    const QRect cellsArea = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & area;
+    if (right <= area.right())
+        painter.fillRect(QRect(QPoint(right, area.top()), area.bottomRight()), BeyondColour);
+    if (bottom <= area.bottom())
+        painter.fillRect(QRect(QPoint(area.left(), bottom), QPoint(std::min(right - 1, area.right()), area.bottom())),
+                         BeyondColour);
+
+    const QPalette &pal = palette();
+    painter.fillRect(cellsArea, pal.brush(QPalette::Base));
+    painter.setFont(font());
+
+    const CellRect sel = m_cells.selection();
+    // Grid lines as one-pixel rectangles: the raster engine fills those far
+    // faster than it strokes lines through the repainted region's clip.
+    QVarLengthArray<QRect, 64> lines;
+    for (int col = firstCol; col <= lastCol; ++col)
+        if (const int w = cols->sectionSize(col); w > 0)
+            lines.append(QRect(cols->sectionViewportPosition(col) + w - 1, cellsArea.top(), 1, cellsArea.height()));
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const int h = rows->sectionSize(row);
+        if (h <= 0)
+            continue;
+        const int y = rows->sectionViewportPosition(row);
+        lines.append(QRect(cellsArea.left(), y + h - 1, cellsArea.width(), 1));
+        for (int col = firstCol; col <= lastCol; ++col) {
+            const int w = cols->sectionSize(col);
+            if (w <= 0)
+                continue;
+            const QRect cell(cols->sectionViewportPosition(col), y, w - 1, h - 1);
+            const int sheetRow = row + 1, sheetCol = col + 1;
+            const bool current = sheetRow == m_cells.row() && sheetCol == m_cells.col();
+            const bool highlighted = !current && sheetRow >= sel.top && sheetRow <= sel.bottom
+                                     && sheetCol >= sel.left && sheetCol <= sel.right;
+            if (highlighted)
+                painter.fillRect(cell, pal.brush(QPalette::Highlight));
+            if (const QString &text = m_cells.cell(sheetRow, sheetCol); !text.isEmpty())
+                drawCellText(painter, cell, text, highlighted ? pal.color(QPalette::HighlightedText)
+                                                              : pal.color(QPalette::Text));
+            if (current) {
+                painter.setPen(QPen(pal.color(QPalette::Text), 1, Qt::DotLine));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(cell.adjusted(0, 0, -1, -1));
+            }
+        }
+    }
+    for (const QRect &line : lines)
+        painter.fillRect(line, GridLineColour);
+}
+
+// Texts that read as numbers to the right, others to the left, clipped rather
+// than shortened with an ellipsis.
+void SheetGrid::drawCellText(QPainter &painter, const QRect &cell, const QString &text, const QColor &colour)
+{
+    // A 7-character reading is 36 px wide, a data cell 39 px inside its grid line.
+    constexpr int Margin = 1;
+    const QRect room = cell.adjusted(Margin, 0, -Margin, 0);
+    painter.setPen(colour);
+    const CellTexts::Shown shown = m_cellTexts->shown(text, font());
+    const QSizeF size = shown.layout.size();
+    if (!shown.layout.text().isEmpty() && size.width() <= room.width() && size.height() <= room.height()) {
+        // Placed as drawText places a single line, so that no clip is needed.
+        const qreal x = shown.number ? room.x() + room.width() - size.width() : room.x();
+        painter.drawStaticText(QPointF(x, room.y() + (room.height() - size.height()) / 2), shown.layout);
+        return;
+    }
+    // Only what can show is laid out: every character but a combining
+    // mark takes a pixel at least, so a long text costs no more than a short one.
+    const qsizetype most = 2 * qsizetype(cell.width()) + 8;
+    const QString part = text.size() <= most ? text : shown.number ? text.right(most) : text.left(most);
+    painter.save();
+    painter.setClipRect(cell);
+    painter.drawText(room, (shown.number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
+                     part);
+    painter.restore();
+}
+
 void SheetGrid::takeColours()
 {
     const QPalette pal = palette();
@@ -280,6 +355,8 @@ void SheetGrid::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange) {
         takeColours();
         viewport()->update();
+    } else if (event->type() == QEvent::FontChange) {
+        m_cellTexts->clear(); // laid out in the font before
     }
 }
 

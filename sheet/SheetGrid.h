@@ -9,8 +9,10 @@
 #include "sheet/core/SheetCells.h"
 
 #include <QTableView>
+#include <memory>
 
 class QTimer;
+class CellTexts;
 
 class SheetModel;
 
@@ -46,6 +48,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -59,6 +62,7 @@ private:
     void repaintAtNextFrame(const sheet::CellRect &cells);
     void onFrame();
     void bringIntoView(int row, int col);
+    void drawCellText(QPainter &painter, const QRect &cell, const QString &text, const QColor &colour);
 
     sheet::SheetCells m_cells;
     SheetModel *m_model;
@@ -76,4 +80,5 @@ private:
     bool m_userMoving = false;
     sheet::CellRect m_changed; // the cells to repaint at the next frame, when m_hasChanged
     bool m_hasChanged = false;
+    std::unique_ptr<CellTexts> m_cellTexts;
 };

@@ -1,0 +1,194 @@
+// What the sheet draws, read back from its pixels: where texts go, what clips
+// them, the grid, the highlighted selection and the current cell's frame.
+
+#include "sheet/SheetGrid.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+const QColor Grid(0xC0, 0xC0, 0xC0);
+
+struct Sheet {
+    Sheet()
+    {
+        grid.resize(500, 300);
+        grid.show();
+    }
+
+    void put(int row, int col, const QString &text)
+    {
+        grid.cells().setRow(row);
+        grid.cells().setCol(col);
+        grid.cells().setText(text);
+    }
+
+    QImage drawn() { return grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    // The cell's inside, its grid lines not included.
+    QRect inside(int row, int col) const
+    {
+        return grid.visualRect(grid.model()->index(row - 1, col - 1));
+    }
+
+    SheetGrid grid;
+};
+
+// Pixels in the area that differ from the colour.
+int inked(const QImage &image, const QRect &area, const QColor &colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixelColor(x, y) != colour;
+    return count;
+}
+
+QRect leftPart(const QRect &cell, double share)
+{
+    return QRect(cell.left() + 1, cell.top() + 1, int(cell.width() * share), cell.height() - 2);
+}
+
+QRect rightPart(const QRect &cell, double share)
+{
+    const int width = int(cell.width() * share);
+    return QRect(cell.right() - width, cell.top() + 1, width, cell.height() - 2);
+}
+} // namespace
+
+class TestSheetPainting : public QObject {
+    Q_OBJECT
+private slots:
+    void textPlacedByKind_data();
+    void textPlacedByKind();
+    void longTextStaysInItsCell();
+    void selectionAndCurrentCell();
+    void gridEndsAtTheLastColumn();
+    void followsTheFontAndPalette();
+};
+
+void TestSheetPainting::textPlacedByKind_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("right");
+    QTest::newRow("reading") << "+12.345" << true;
+    QTest::newRow("reading with a comma") << "-1,5" << true;
+    QTest::newRow("exponent") << "1e3" << true;
+    QTest::newRow("word") << "abc" << false;
+    QTest::newRow("error mark") << "ERR" << false;
+    QTest::newRow("digits then a letter") << "12a" << false;
+}
+
+void TestSheetPainting::textPlacedByKind()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, right);
+    Sheet sheet;
+    sheet.put(2, 2, text);
+    sheet.grid.cells().select(5, 5, 5, 5);
+    const QImage image = sheet.drawn();
+    const QColor base = sheet.grid.palette().color(QPalette::Base);
+    const QRect cell = sheet.inside(2, 2);
+    const QRect near = right ? rightPart(cell, 0.4) : leftPart(cell, 0.4);
+    const QRect far = right ? leftPart(cell, 0.25) : rightPart(cell, 0.25);
+    QVERIFY(inked(image, near, base) > 0);
+    QCOMPARE(inked(image, far, base), 0);
+    QCOMPARE(image.pixelColor(cell.right() + 1, cell.center().y()), Grid);
+    QCOMPARE(image.pixelColor(cell.center().x(), cell.bottom() + 1), Grid);
+}
+
+void TestSheetPainting::longTextStaysInItsCell()
+{
+    Sheet sheet;
+    sheet.put(1, 1, QString(3000, u'W'));
+    sheet.put(2, 2, QStringLiteral("+") + QString(3000, u'9'));
+    sheet.grid.cells().select(5, 5, 5, 5);
+    const QImage image = sheet.drawn();
+    const QColor base = sheet.grid.palette().color(QPalette::Base);
+    QVERIFY(inked(image, sheet.inside(1, 1), base) > 0);
+    QVERIFY(inked(image, sheet.inside(2, 2), base) > 0);
+    QCOMPARE(inked(image, sheet.inside(1, 2), base), 0);
+    QCOMPARE(inked(image, sheet.inside(2, 1), base), 0);
+    QCOMPARE(inked(image, sheet.inside(2, 3), base), 0);
+    const QRect between = sheet.inside(1, 1);
+    QCOMPARE(inked(image, QRect(between.right() + 1, between.top(), 1, between.height()), Grid), 0);
+}
+
+void TestSheetPainting::selectionAndCurrentCell()
+{
+    Sheet sheet;
+    sheet.put(3, 3, QStringLiteral("+1.000"));
+    sheet.grid.cells().select(2, 2, 3, 3);
+    const QImage image = sheet.drawn();
+    const QPalette &pal = sheet.grid.palette();
+    // The rest of the selection is highlighted, its texts in the highlighted text colour.
+    QCOMPARE(inked(image, sheet.inside(2, 3), pal.color(QPalette::Highlight)), 0);
+    QCOMPARE(inked(image, sheet.inside(3, 2), pal.color(QPalette::Highlight)), 0);
+    const QRect reading = sheet.inside(3, 3);
+    QVERIFY(inked(image, reading, pal.color(QPalette::Highlight)) > 0);
+    QCOMPARE(inked(image, leftPart(reading, 0.25), pal.color(QPalette::Highlight)), 0);
+    // The current cell is not highlighted; a dotted frame in the text colour marks it.
+    const QRect current = sheet.inside(2, 2);
+    QCOMPARE(inked(image, current.adjusted(1, 1, -1, -1), pal.color(QPalette::Base)), 0);
+    const int framePixels = current.width() - inked(image, QRect(current.topLeft(), QSize(current.width(), 1)),
+                                                    pal.color(QPalette::Text));
+    QVERIFY(framePixels > current.width() / 4 && framePixels < current.width());
+    QCOMPARE(inked(image, sheet.inside(4, 4), pal.color(QPalette::Base)), 0);
+}
+
+void TestSheetPainting::gridEndsAtTheLastColumn()
+{
+    Sheet sheet;
+    for (int col = 1; col <= sheet::LastDataCol; ++col)
+        sheet.grid.setColWidth(col, 60); // four pixels: the last column ends inside the view
+    sheet.grid.setColWidth(sheet::GuardCol, 1);
+    sheet.grid.setRowHeight(sheet::GuardRow, 1);
+    QCoreApplication::processEvents(); // the scroll bars take the new widths
+    sheet.grid.horizontalScrollBar()->setValue(sheet.grid.horizontalScrollBar()->maximum());
+    sheet.grid.verticalScrollBar()->setValue(sheet.grid.verticalScrollBar()->maximum());
+    const QImage image = sheet.drawn();
+    const QRect last = sheet.inside(400, 100);
+    QVERIFY(sheet.grid.viewport()->rect().contains(last));
+    QCOMPARE(image.pixelColor(last.right() + 1, last.center().y()), Grid);
+    // One pixel more for the guard column's grid line, then nothing but the dark grey.
+    const QRect beyond(last.right() + 3, 0, sheet.grid.viewport()->width() - last.right() - 3,
+                       sheet.grid.viewport()->height());
+    QVERIFY(!beyond.isEmpty());
+    QCOMPARE(inked(image, beyond, QColor(0x80, 0x80, 0x80)), 0);
+}
+
+void TestSheetPainting::followsTheFontAndPalette()
+{
+    Sheet sheet;
+    sheet.put(1, 1, QStringLiteral("+1.0"));
+    sheet.grid.cells().select(5, 5, 5, 5);
+    const QRect cell = sheet.inside(1, 1);
+    const auto inkWidth = [&] {
+        const QImage image = sheet.drawn();
+        const QColor base = sheet.grid.palette().color(QPalette::Base);
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (inked(image, QRect(x, cell.top(), 1, cell.height()), base) > 0)
+                return cell.right() - x;
+        return 0;
+    };
+    const int before = inkWidth();
+    QFont narrow = sheet.grid.font();
+    narrow.setPointSizeF(narrow.pointSizeF() / 2);
+    sheet.grid.setFont(narrow);
+    sheet.grid.verticalHeader()->resizeSection(0, cell.height() + 1); // the row keeps its height
+    const int after = inkWidth();
+    QVERIFY2(after > 0 && after < before, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
+
+    QPalette dark = sheet.grid.palette();
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    sheet.grid.setPalette(dark);
+    const QImage image = sheet.drawn();
+    QCOMPARE(inked(image, sheet.inside(2, 2), QColor(0x20, 0x20, 0x20)), 0);
+    QVERIFY(inked(image, cell, QColor(0x20, 0x20, 0x20)) > 0);
+}
+
+QTEST_MAIN(TestSheetPainting)
+#include "tst_sheetpainting.moc"
