@@ -197,18 +197,17 @@ const bool startUpChildren = registerChild(QStringLiteral("start-up"), &startUpR
                              && registerChild(QStringLiteral("minimal-window"), &minimalWindowRun);
 
 // The commands' floors: Save's is writing the file it wrote, Open's reading
-// and splitting the file it read. A command is measured to its repainted
-// sheet, which it hides while it works: each floor then hides and shows the
-// sheet, holding the texts the command left, until it is painted.
+// and splitting the file it read; the target judges the command against that.
+// A second floor adds hiding and showing the sheet, holding the texts the
+// command left, until it is painted: what the command's own repaint costs.
 std::function<double(BenchSession &)> fileFloor(const QString &command)
 {
     if (command == QLatin1String("Save"))
         return [](BenchSession &s) {
-            return rawWriteMs(fileBytes(s.ui().savePath), s.filePath(QStringLiteral("floor.txt")))
-                   + s.timeSheetShownAgain();
+            return rawWriteMs(fileBytes(s.ui().savePath), s.filePath(QStringLiteral("floor.txt")));
         };
     if (command == QLatin1String("Open of a full sheet"))
-        return [](BenchSession &s) { return rawReadSplitMs(s.ui().openPath) + s.timeSheetShownAgain(); };
+        return [](BenchSession &s) { return rawReadSplitMs(s.ui().openPath); };
     return nullptr;
 }
 
@@ -227,13 +226,14 @@ bool measureBulkCommands(const BenchOptions &options)
             met &= figure.report(QStringLiteral("<= 30 ms"), figure.median() <= 30);
             continue;
         }
-        Comparison comparison(command.name, QStringLiteral("ms"),
-                              {command.name == QLatin1String("Save")
-                                   ? QStringLiteral("write+fdatasync+rename; shown")
-                                   : QStringLiteral("read and split; shown")});
+        const QString floorName = command.name == QLatin1String("Save") ? QStringLiteral("write, fdatasync, rename")
+                                                                          : QStringLiteral("read and split");
+        Comparison comparison(command.name, QStringLiteral("ms"), {floorName, QStringLiteral("the same, sheet shown")});
         for (int run = 0; run < runs; ++run) {
             const double commandMs = runMeasuredCommand(session, command);
-            comparison.add(commandMs, {floor(session)}); // after it: the sheet holds what it will show
+            // After it: the sheet holds what it will show.
+            const double fileMs = floor(session);
+            comparison.add(commandMs, {fileMs, fileMs + session.timeSheetShownAgain()});
         }
         met &= comparison.report(QStringLiteral("<= 2"), comparison.ratio() <= 2);
     }
