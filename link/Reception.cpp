@@ -19,6 +19,8 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <utility>
 
 namespace {
 // Time spent taking records at one receive event; what is left waits for the
@@ -75,12 +77,14 @@ void Reception::takeRecords()
         const bool news = !m_warnedAt;
         m_warnedAt = QPoint(cells.col(), cells.row());
         if (news) {
+            showTakenTexts();
             // Never waited on here: readings keep coming in while the box is up.
             m_context.ui.postMessage(&m_form, QStringLiteral("シートがいっぱいです。"), QStringLiteral("エディタ"),
                                      MessageIcon::Warning);
             break;
         }
     }
+    showTakenTexts();
     // The next event comes when the rest of a record has arrived.
     comm.setRThreshold(m_stream.missing());
 }
@@ -91,15 +95,13 @@ link::Advance Reception::enterRecord(const QString &record)
     link::EnteredRecord entered;
     entered.received = record;
     if (const auto reading = link::parseRecord(record)) {
-        holdUntilNextFrame(m_form.Text1);
-        m_form.showInDataField(link::shownValue(reading->value, m_context.forms.form3().Option1->isChecked()));
-        if (m_form.Text2->text() != reading->unit) {
-            holdUntilNextFrame(m_form.Text2);
-            m_form.Text2->setText(reading->unit);
-        }
-        holdUntilNextFrame(m_form.Text3);
-        m_form.Text3->setText(link::nextCount(m_form.Text3->text()));
-        cells.setText(m_form.Text1->text());
+        if (!m_taken)
+            m_taken = TakenTexts{QString(), m_form.Text2->text(), m_form.Text3->text()};
+        m_taken->value = link::shownValue(reading->value, m_context.forms.form3().Option1->isChecked());
+        m_taken->unit = reading->unit;
+        m_taken->counter = link::nextCount(m_taken->counter);
+        // What the Data field's change writes into the cell, as it would show it.
+        cells.setText(m_taken->value);
         entered.unit = reading->unit;
     } else {
         cells.setText(QStringLiteral("ERR"));
@@ -111,14 +113,37 @@ link::Advance Reception::enterRecord(const QString &record)
         entered.row = cells.row();
         entered.col = cells.col();
         entered.value = cells.text();
-        entered.counter = m_form.Text3->text();
+        entered.counter = m_taken ? m_taken->counter : m_form.Text3->text();
         emit recordEntered(entered);
     }
     return LineFeed::advanceCell(m_context);
 }
 
-// The fields take each reading's texts at once, so whatever reads them next
-// finds the last reading; they are drawn once a frame, with the sheet.
+// The fields take the last reading of what was taken at one receive event,
+// once: setting a field lays out its text, most of a reading's cost when
+// readings come in bursts. Their cell was written as each came, so the Data
+// field's change must not write the cell the cursor has moved on to.
+void Reception::showTakenTexts()
+{
+    if (!m_taken)
+        return;
+    const TakenTexts taken = *std::exchange(m_taken, std::nullopt);
+    holdUntilNextFrame(m_form.Text1);
+    {
+        const QSignalBlocker quiet(m_form.Text1);
+        m_form.showInDataField(taken.value);
+    }
+    if (m_form.Text2->text() != taken.unit) {
+        holdUntilNextFrame(m_form.Text2);
+        m_form.Text2->setText(taken.unit);
+    }
+    holdUntilNextFrame(m_form.Text3);
+    m_form.Text3->setText(taken.counter);
+}
+
+// The fields take each reading's texts before the next turn of the event
+// loop, so whatever reads them next finds the last reading; they are drawn
+// once a frame, with the sheet.
 void Reception::holdUntilNextFrame(QLineEdit *field)
 {
     if (m_heldFields.contains(field))

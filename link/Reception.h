@@ -34,6 +34,7 @@ private:
     void takeRecords();
     link::Advance enterRecord(const QString &record);
     void startNewStream();
+    void showTakenTexts();
     void holdUntilNextFrame(QLineEdit *field);
     void onFrame();
 
@@ -44,4 +45,9 @@ private:
     // warning per arrival in the guard, not one per reading while it stays there.
     std::optional<QPoint> m_warnedAt;
     QList<QLineEdit *> m_heldFields; // fields changed since the last frame, drawn at the next
+    // The fields' texts after the readings taken at this receive event, shown when it ends.
+    struct TakenTexts {
+        QString value, unit, counter;
+    };
+    std::optional<TakenTexts> m_taken;
 };
