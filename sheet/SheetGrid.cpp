@@ -4,6 +4,7 @@
 #include "platform/MouseButton.h"
 #include "platform/core/TextForms.h"
 #include "platform/Twips.h"
+#include "sheet/SheetHeader.h"
 
 #include <QAbstractButton>
 #include <QAbstractTableModel>
@@ -192,6 +193,8 @@ SheetGrid::SheetGrid(QWidget *parent)
     setFont(sheetFont);
 
     setModel(m_model);
+    setHorizontalHeader(new SheetHeader(Qt::Horizontal, this));
+    setVerticalHeader(new SheetHeader(Qt::Vertical, this));
     // The view follows the cursor, the program's moves included, so an operator
     // sees each reading land; a hidden sheet catches up when shown again.
     m_cells.setSelectionObserver([this](const CellRect &before, const CellRect &after) {

@@ -67,6 +67,7 @@ private slots:
     void selectionAndCurrentCell();
     void gridEndsAtTheLastColumn();
     void followsTheFontAndPalette();
+    void labelsFollowTheirText();
 };
 
 void TestSheetPainting::textPlacedByKind_data()
@@ -188,6 +189,21 @@ void TestSheetPainting::followsTheFontAndPalette()
     const QImage image = sheet.drawn();
     QCOMPARE(inked(image, sheet.inside(2, 2), QColor(0x20, 0x20, 0x20)), 0);
     QVERIFY(inked(image, cell, QColor(0x20, 0x20, 0x20)) > 0);
+}
+
+// The labels are drawn once and copied: a new text must show.
+void TestSheetPainting::labelsFollowTheirText()
+{
+    Sheet sheet;
+    QHeaderView &rows = *sheet.grid.verticalHeader();
+    const QRect first(0, rows.sectionViewportPosition(0), rows.width(), rows.sectionSize(0));
+    const auto label = [&] { return rows.viewport()->grab(first).toImage().convertToFormat(QImage::Format_RGB32); };
+    sheet.put(1, 0, QStringLiteral("H 1"));
+    const QImage before = label();
+    sheet.put(1, 0, QStringLiteral("H 9"));
+    QVERIFY(label() != before);
+    sheet.put(1, 0, QStringLiteral("H 1"));
+    QCOMPARE(label(), before);
 }
 
 QTEST_MAIN(TestSheetPainting)
