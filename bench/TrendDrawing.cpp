@@ -14,6 +14,61 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// Ten minutes at 4,388 readings a second, nearly all of them compacted: all of
+// the run drawn, and its last minute.
+bool measureLongRun(int runs)
+{
+    constexpr int Points = 4388 * 600;
+    // As the 40,000 readings: a slow swing (here over minutes) with noise, in hundredths.
+    std::vector<QString> written;
+    for (int hundredths = -1100; hundredths <= 1100; ++hundredths)
+        written.push_back(QString::number(hundredths / 100.0, 'f', 3));
+    trend::Trend run;
+    for (int r = 0; r < Points; ++r) {
+        const bool err = r % 997 == 0;
+        const int hundredths = int(std::lround(1000 * std::sin(r / 40000.0))) + int(qint64(r) * 7919 % 100);
+        run.add(1'800'000'000'000 + qint64(r) * 1000 / 4388,
+                err ? QStringLiteral("ERR") : written[std::size_t(hundredths + 1100)],
+                err ? QString() : QStringLiteral("V     "));
+    }
+    const trend::Series &series = *run.current();
+    QImage image(800, 400, QImage::Format_ARGB32_Premultiplied);
+    const QPalette palette;
+    bool met = true;
+    for (int minutes : {0, 1}) {
+        const auto [from, to] = trendSpan(series, minutes);
+        Figure drawn(minutes == 0 ? QStringLiteral("Trend, 10 min at 4388/s, all drawn")
+                                  : QStringLiteral("Trend, 10 min at 4388/s, last min drawn"),
+                     QStringLiteral("ms"));
+        Figure reduced(QStringLiteral("  of it reducing to columns"), QStringLiteral("ms"));
+        for (int i = -1; i < runs; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            {
+                QPainter painter(&image);
+                drawTrend(painter, image.rect(), &series, from, to, palette);
+            }
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            clock.restart();
+            const trend::Decimated d = trend::decimate(series, from, to, image.width());
+            const double reduceMs = double(clock.nsecsElapsed()) / 1e6;
+            if (!d.any)
+                return false;
+            if (i >= 0) {
+                drawn.add(ms);
+                reduced.add(reduceMs);
+            }
+        }
+        met &= drawn.report(QStringLiteral("<= 10 ms"), drawn.median() <= 10);
+        reduced.report();
+    }
+    return met;
+}
+
+} // namespace
+
 bool measureTrendDrawing(int runs)
 {
     constexpr int Points = 40000;
@@ -62,8 +117,9 @@ bool measureTrendDrawing(int runs)
         }
     }
     taken.report();
-    const bool met = drawn.report(QStringLiteral("<= 10 ms"), drawn.median() <= 10);
+    bool met = drawn.report(QStringLiteral("<= 10 ms"), drawn.median() <= 10);
     reduced.report();
+    met &= measureLongRun(runs);
     return met;
 }
 

@@ -36,10 +36,10 @@ QSize TrendPlot::sizeHint() const
 
 std::pair<qint64, qint64> trendSpan(const trend::Series &series, int spanMinutes)
 {
-    if (series.times.empty())
+    if (series.empty())
         return {0, 0};
-    const qint64 last = series.times.back();
-    const qint64 first = spanMinutes > 0 ? last - qint64(spanMinutes) * 60000 : series.times.front();
+    const qint64 last = series.lastMs;
+    const qint64 first = spanMinutes > 0 ? last - qint64(spanMinutes) * 60000 : series.firstMs;
     // A run of a moment still spreads over a second.
     return {first, std::max(last, first + 1000)};
 }
@@ -58,7 +58,7 @@ void drawTrend(QPainter &painter, const QRect &rect, const trend::Series *series
     painter.fillRect(rect, palette.color(QPalette::Base));
     painter.setPen(palette.color(QPalette::Text));
     const QFontMetrics metrics = painter.fontMetrics();
-    if (!series || series->times.empty()) {
+    if (!series || series->empty()) {
         painter.drawText(rect, Qt::AlignCenter, QStringLiteral("No readings yet."));
         return;
     }

@@ -2,6 +2,10 @@
 
 #include <QTest>
 
+#include <map>
+#include <set>
+
+using trend::Limits;
 using trend::Trend;
 
 class TestTrend : public QObject {
@@ -9,10 +13,18 @@ class TestTrend : public QObject {
 private slots:
     void valuesAndGaps();
     void unitChangeStartsSeries();
+    void timesNeverGoBack_data();
     void timesNeverGoBack();
     void decimateKeepsExtremesAndBreaksAtGaps();
     void decimateMatchesEveryPoint();
     void decimateWindow();
+    void memoryStaysBounded_data();
+    void memoryStaysBounded();
+    void decimateExactOverRecent_data();
+    void decimateExactOverRecent();
+    void envelopeOverCompacted_data();
+    void envelopeOverCompacted();
+    void unitsSplitWhileCompacting();
     void valueTicks_data();
     void valueTicks();
     void timeStep();
@@ -20,7 +32,7 @@ private slots:
 
 static QList<double> valuesOf(const trend::Series &series)
 {
-    return QList<double>(series.values.begin(), series.values.end());
+    return QList<double>(series.recentValues.begin(), series.recentValues.end());
 }
 
 void TestTrend::valuesAndGaps()
@@ -57,19 +69,49 @@ void TestTrend::unitChangeStartsSeries()
     QVERIFY(t.add(7, "+4.000", "V     "));
     QCOMPARE(t.series().size(), std::size_t(3));
     QCOMPARE(t.series()[0].unit, QStringLiteral("V"));
-    QCOMPARE(t.series()[0].values.size(), std::size_t(4));
+    QCOMPARE(t.series()[0].count, qint64(4));
     QCOMPARE(t.series()[1].unit, QStringLiteral("mV"));
-    QCOMPARE(t.series()[1].values.size(), std::size_t(2));
-    QCOMPARE(t.current()->times, (std::vector<qint64>{7}));
+    QCOMPARE(t.series()[1].count, qint64(2));
+    QCOMPARE(t.current()->recentTimes, (std::vector<qint64>{7}));
     QCOMPARE(t.lastUnit(), QStringLiteral("V"));
+}
+
+void TestTrend::timesNeverGoBack_data()
+{
+    QTest::addColumn<int>("recent");
+    QTest::newRow("kept as taken") << Limits{}.recent;
+    QTest::newRow("compacted") << 2; // all but the last few
 }
 
 void TestTrend::timesNeverGoBack()
 {
-    Trend t;
-    for (qint64 ms : {1000, 2000, 1500, 2500})
+    QFETCH(int, recent);
+    Limits limits;
+    limits.recent = recent;
+    Trend t(limits);
+    for (qint64 ms : {1000, 2000, 1500, 2500, 2400, 3000, 100, 3100})
         t.add(ms, "+1.000", "V");
-    QCOMPARE(t.current()->times, (std::vector<qint64>{1000, 2000, 2000, 2500}));
+    const std::vector<qint64> taken = {1000, 2000, 2000, 2500, 2500, 3000, 3000, 3100};
+    const trend::Series &series = *t.current();
+    // The times kept, compacted and as taken, in order.
+    std::vector<qint64> kept;
+    series.older.forEach([&](const trend::Bucket &bucket, qint64) {
+        for (qint64 ms : {bucket.firstMs, bucket.lowMs, bucket.highMs, bucket.lastMs})
+            kept.push_back(ms);
+    });
+    kept.insert(kept.end(), series.recentTimes.begin(), series.recentTimes.end());
+    QVERIFY(std::is_sorted(kept.begin(), kept.end()));
+    QCOMPARE(std::set<qint64>(kept.begin(), kept.end()), std::set<qint64>(taken.begin(), taken.end()));
+    QVERIFY(std::equal(series.recentTimes.begin(), series.recentTimes.end(), taken.end() - series.recentTimes.size()));
+    QCOMPARE(series.recentTimes.empty(), false);
+    QCOMPARE(series.older.empty(), recent >= 8);
+    QCOMPARE(series.firstMs, qint64(1000));
+    QCOMPARE(series.lastMs, qint64(3100));
+    QCOMPARE(t.lastMs(), qint64(3100));
+    QCOMPARE(series.count, qint64(taken.size()));
+    const trend::Decimated d = trend::decimate(series, 1000, 3100, 22);
+    for (int c : {0, 10, 15, 20, 21})
+        QVERIFY2(d.columns[std::size_t(c)].any, qPrintable(QString::number(c)));
 }
 
 void TestTrend::decimateKeepsExtremesAndBreaksAtGaps()
@@ -144,6 +186,343 @@ void TestTrend::decimateWindow()
     QVERIFY(one.columns[0].any);
     QCOMPARE(one.low, 5.0);
     QVERIFY(trend::decimate(*t.current(), 0, 1000, 0).columns.empty());
+}
+
+namespace {
+
+// Readings as entered: a value written to three decimals, its unit ("" for a record that was no reading).
+struct Taken {
+    qint64 ms;
+    QString value, unit;
+};
+
+// A flood: 200,000 readings at 4,388 a second, a swing with noise, an ERR now and
+// then and stretches of nothing but ERR (over a millisecond each).
+const std::vector<Taken> &flood()
+{
+    static const std::vector<Taken> readings = [] {
+        std::vector<Taken> made;
+        constexpr qint64 Start = 1'800'000'000'000;
+        for (int i = 0; i < 200000; ++i) {
+            const qint64 ms = Start + qint64(i) * 1000 / 4388;
+            const bool err = i % 997 == 0 || (i % 50000 > 20000 && i % 50000 < 20400);
+            const double v = 10 * std::sin(i / 3000.0) + (i * 7919 % 1000) / 250.0;
+            made.push_back({ms, err ? QStringLiteral("ERR") : QString::number(v, 'f', 3),
+                            err ? QString() : QStringLiteral("V")});
+        }
+        return made;
+    }();
+    return readings;
+}
+
+// The flood taken in with readings kept as taken from the last 1,000 to 2,000 on,
+// and levels of compacted ones; levels 0: none compacted.
+const Trend &fedFlood(int levels)
+{
+    static std::map<int, Trend> fed;
+    auto it = fed.find(levels);
+    if (it == fed.end()) {
+        Limits limits;
+        limits.recent = levels > 0 ? 1000 : 1 << 30;
+        limits.levels = std::max(1, levels);
+        Trend t(limits);
+        for (const Taken &r : flood())
+            t.add(r.ms, r.value, r.unit);
+        it = fed.emplace(levels, std::move(t)).first;
+    }
+    return it->second;
+}
+
+int columnOf(qint64 ms, qint64 from, qint64 to, int width)
+{
+    const double scale = double(width - 1) / double(std::max<qint64>(to - from, 1));
+    return std::clamp(int(double(ms - from) * scale + 0.5), 0, width - 1);
+}
+
+QString columnText(const trend::Column &c)
+{
+    return QStringLiteral("any %1 joined %2 min %3 max %4 first %5 last %6")
+        .arg(c.any)
+        .arg(c.joined)
+        .arg(c.min)
+        .arg(c.max)
+        .arg(c.first)
+        .arg(c.last);
+}
+
+bool sameColumn(const trend::Column &a, const trend::Column &b)
+{
+    return a.any == b.any && (!a.any || (a.min == b.min && a.max == b.max && a.first == b.first && a.last == b.last
+                                         && a.joined == b.joined));
+}
+
+} // namespace
+
+void TestTrend::memoryStaysBounded_data()
+{
+    QTest::addColumn<double>("perSecond");
+    QTest::addColumn<qint64>("readings");
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<int>("levelCap");
+    QTest::addColumn<int>("recent");
+    QTest::addColumn<double>("mostMegabytes");
+    const Limits usual;
+    QTest::newRow("10 minutes at 4,388 a second") << 4388.0 << qint64(4388 * 600) << usual.levels
+                                                  << usual.levelCap << usual.recent << 3.0;
+    // Every level full: the most the usual limits take.
+    QTest::newRow("a year, one a minute") << 1.0 / 60 << qint64(525600) << usual.levels << usual.levelCap
+                                          << usual.recent << 5.0;
+    // Small limits, so that the top level doubles its width again and again.
+    QTest::newRow("small limits, months at one a second")
+        << 1.0 << qint64(300000) << 3 << 16 << 64 << 0.01;
+}
+
+void TestTrend::memoryStaysBounded()
+{
+    QFETCH(double, perSecond);
+    QFETCH(qint64, readings);
+    QFETCH(int, levels);
+    QFETCH(int, levelCap);
+    QFETCH(int, recent);
+    QFETCH(double, mostMegabytes);
+    Limits limits;
+    limits.levels = levels;
+    limits.levelCap = levelCap;
+    limits.recent = recent;
+    Trend t(limits);
+    QStringList written;
+    for (int i = 0; i < 1000; ++i)
+        written << QString::number(std::sin(i) * 50, 'f', 3);
+    const QString volts = QStringLiteral("V");
+    constexpr qint64 Start = 1'800'000'000'000;
+    double low = 1e300, high = -1e300;
+    std::size_t mostBuckets = 0, mostRecent = 0;
+    for (qint64 i = 0; i < readings; ++i) {
+        const qint64 ms = Start + qint64(double(i) * 1000 / perSecond);
+        const bool err = i % 1009 == 0;
+        const QString &value = written[int(i * 7919 % 1000)];
+        t.add(ms, err ? QStringLiteral("ERR") : value, err ? QString() : volts);
+        if (!err) {
+            low = std::min(low, value.toDouble());
+            high = std::max(high, value.toDouble());
+        }
+        if (i % 4096 == 0 || i + 1 == readings) {
+            const trend::Series &s = *t.current();
+            mostBuckets = std::max(mostBuckets, s.older.bucketCount());
+            mostRecent = std::max({mostRecent, s.recentTimes.capacity(), s.recentValues.capacity()});
+        }
+    }
+    const trend::Series &series = *t.current();
+    QCOMPARE(t.count(), readings);
+    QCOMPARE(series.count, readings);
+    // What the memory depends on: readings kept as taken, and buckets.
+    QVERIFY2(mostRecent <= std::size_t(2 * recent), qPrintable(QString::number(mostRecent)));
+    QVERIFY2(mostBuckets <= series.older.bucketBound(), qPrintable(QString::number(mostBuckets)));
+    QCOMPARE(series.older.bucketBound(), std::size_t(levels) * std::size_t(levelCap + 1));
+    QVERIFY(!series.older.empty());
+    const double megabytes = double(mostRecent * (sizeof(qint64) + sizeof(double)) + mostBuckets * sizeof(trend::Bucket)) / 1e6;
+    qInfo("%lld readings: at most %zu kept as taken, %zu buckets: %.2f MB", readings, mostRecent, mostBuckets, megabytes);
+    QVERIFY(megabytes <= mostMegabytes);
+
+    // Older buckets are no narrower than newer, and all lie before the readings kept as taken.
+    qint64 width = std::numeric_limits<qint64>::max(), before = series.firstMs;
+    series.older.forEach([&](const trend::Bucket &bucket, qint64 bucketWidth) {
+        QVERIFY(bucketWidth <= width);
+        width = bucketWidth;
+        if (bucket.any) {
+            QVERIFY(bucket.firstMs >= before);
+            QVERIFY(bucket.firstMs <= bucket.lowMs && bucket.lowMs <= bucket.lastMs);
+            QVERIFY(bucket.firstMs <= bucket.highMs && bucket.highMs <= bucket.lastMs);
+            before = bucket.lastMs;
+        }
+    });
+    QVERIFY(before <= series.recentFromMs());
+    // The whole run still shows its extremes.
+    const trend::Decimated d = trend::decimate(series, series.firstMs, series.lastMs, 800);
+    QCOMPARE(d.low, low);
+    QCOMPARE(d.high, high);
+    QVERIFY(d.columns.front().any && d.columns.back().any);
+}
+
+void TestTrend::decimateExactOverRecent_data()
+{
+    QTest::addColumn<qint64>("fromAfter"); // ms after the first reading kept as taken
+    QTest::addColumn<qint64>("span");
+    QTest::addColumn<int>("width");
+    QTest::newRow("all kept as taken, wide") << qint64(0) << qint64(-1) << 613;
+    QTest::newRow("all kept as taken, narrow") << qint64(0) << qint64(-1) << 7;
+    QTest::newRow("a stretch, a column per reading or so") << qint64(50) << qint64(100) << 400;
+    QTest::newRow("past the last reading") << qint64(100) << qint64(60000) << 800;
+    QTest::newRow("one moment") << qint64(120) << qint64(0) << 50;
+}
+
+// Where the readings are kept as taken, the columns are what they were before anything was compacted.
+void TestTrend::decimateExactOverRecent()
+{
+    QFETCH(qint64, fromAfter);
+    QFETCH(qint64, span);
+    QFETCH(int, width);
+    const Trend &compacted = fedFlood(Limits{}.levels);
+    const Trend &exact = fedFlood(0); // what decimate() gave before anything was compacted
+    const trend::Series &series = *compacted.current();
+    QVERIFY(series.older.bucketCount() > 0);
+    QVERIFY(series.recentTimes.size() >= 1000 && series.recentTimes.size() < 2000);
+    QVERIFY(exact.current()->older.empty());
+    const qint64 from = series.recentFromMs() + fromAfter;
+    const qint64 to = span < 0 ? series.lastMs : from + span;
+    const trend::Decimated got = trend::decimate(series, from, to, width);
+    const trend::Decimated want = trend::decimate(*exact.current(), from, to, width);
+    QVERIFY(want.any);
+    QCOMPARE(got.any, want.any);
+    QCOMPARE(got.low, want.low);
+    QCOMPARE(got.high, want.high);
+    QCOMPARE(got.columns.size(), want.columns.size());
+    for (int c = 0; c < width; ++c)
+        QVERIFY2(sameColumn(got.columns[std::size_t(c)], want.columns[std::size_t(c)]),
+                 qPrintable(QStringLiteral("column %1: %2, not %3")
+                                .arg(c)
+                                .arg(columnText(got.columns[std::size_t(c)]), columnText(want.columns[std::size_t(c)]))));
+}
+
+void TestTrend::envelopeOverCompacted_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<double>("fromPart"); // of the run, from its start
+    QTest::addColumn<double>("toPart");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<double>("leastDrawn"); // of the columns' ranges, added up
+    const int usual = Limits{}.levels;
+    QTest::newRow("all of the run") << usual << 0.0 << 1.0 << 600 << 0.99;
+    QTest::newRow("all of the run, wide") << usual << 0.0 << 1.0 << 1900 << 0.98;
+    QTest::newRow("the last third") << usual << 2 / 3.0 << 1.0 << 700 << 0.99;
+    QTest::newRow("a stretch of the middle") << usual << 0.4 << 0.6 << 500 << 0.99;
+    // Fewer levels, the top one doubling its width: coarser where the run is older.
+    QTest::newRow("one level, all of the run") << 1 << 0.0 << 1.0 << 600 << 0.85;
+    QTest::newRow("two levels, the last third") << 2 << 2 / 3.0 << 1.0 << 600 << 0.7;
+}
+
+// Over the compacted part: each column exact wherever no bucket straddles its
+// edges, never wider than the readings in it, gaps breaking the line.
+void TestTrend::envelopeOverCompacted()
+{
+    QFETCH(int, levels);
+    QFETCH(double, fromPart);
+    QFETCH(double, toPart);
+    QFETCH(int, width);
+    QFETCH(double, leastDrawn);
+    const Trend &compacted = fedFlood(levels);
+    const Trend &exact = fedFlood(0);
+    const trend::Series &series = *compacted.current();
+    const qint64 first = series.firstMs, length = series.lastMs - series.firstMs;
+    const qint64 from = first + qint64(double(length) * fromPart), to = first + qint64(double(length) * toPart);
+    QVERIFY(from < series.recentFromMs());
+    const trend::Decimated got = trend::decimate(series, from, to, width);
+    const trend::Decimated want = trend::decimate(*exact.current(), from, to, width);
+
+    // Buckets whose readings straddle a column's edge, or the span's.
+    std::vector<std::pair<qint64, qint64>> straddling;
+    std::vector<bool> reached(std::size_t(width), false); // by one of them
+    series.older.forEach([&](const trend::Bucket &bucket, qint64) {
+        if (!bucket.any || bucket.lastMs < from || bucket.firstMs > to)
+            return;
+        const int a = columnOf(bucket.firstMs, from, to, width), b = columnOf(bucket.lastMs, from, to, width);
+        if (a != b || bucket.firstMs < from || bucket.lastMs > to) {
+            straddling.emplace_back(bucket.firstMs, bucket.lastMs);
+            for (int c = a; c <= b; ++c)
+                reached[std::size_t(c)] = true;
+        }
+    });
+    // The range of each column's readings outside those buckets: what the column must show at least.
+    std::vector<double> innerLow(std::size_t(width), 1e300), innerHigh(std::size_t(width), -1e300);
+    auto next = straddling.begin();
+    for (const Taken &r : flood()) {
+        if (r.ms < from || r.ms > to || r.unit.isEmpty())
+            continue;
+        while (next != straddling.end() && next->second < r.ms)
+            ++next;
+        if (next != straddling.end() && next->first <= r.ms && r.ms < series.recentFromMs())
+            continue;
+        const std::size_t c = std::size_t(columnOf(r.ms, from, to, width));
+        innerLow[c] = std::min(innerLow[c], r.value.toDouble());
+        innerHigh[c] = std::max(innerHigh[c], r.value.toDouble());
+    }
+    int exactColumns = 0, withValues = 0;
+    double drawnRange = 0, trueRange = 0;
+    for (int c = 0; c < width; ++c) {
+        const trend::Column &g = got.columns[std::size_t(c)], &w = want.columns[std::size_t(c)];
+        const QString where = QStringLiteral("column %1: %2, not %3").arg(c).arg(columnText(g), columnText(w));
+        withValues += w.any;
+        if (!reached[std::size_t(c)]) {
+            QVERIFY2(sameColumn(g, w), qPrintable(where));
+            exactColumns += w.any;
+        }
+        // Every value drawn is a reading in its column: the range is never wider than theirs...
+        QVERIFY2(!g.any || (w.any && g.min >= w.min && g.max <= w.max), qPrintable(where));
+        // ...and takes in every reading outside the buckets that straddle its edges.
+        if (innerLow[std::size_t(c)] <= innerHigh[std::size_t(c)])
+            QVERIFY2(g.any && g.min <= innerLow[std::size_t(c)] && g.max >= innerHigh[std::size_t(c)],
+                     qPrintable(where));
+        // A line is drawn only where one was: every gap still breaks it.
+        QVERIFY2(!g.any || !g.joined || w.joined, qPrintable(where));
+        if (w.any) {
+            drawnRange += g.any ? g.max - g.min : 0;
+            trueRange += w.max - w.min;
+        }
+    }
+    qInfo("%d of %d columns exact; the columns' ranges drawn %.1f %% of theirs", exactColumns, withValues,
+          100 * drawnRange / trueRange);
+    QVERIFY(drawnRange >= leastDrawn * trueRange);
+    if (fromPart == 0.0 && toPart == 1.0) {
+        QCOMPARE(got.low, want.low);
+        QCOMPARE(got.high, want.high);
+    }
+}
+
+// A unit change starts a series while the one before keeps less; the count counts every reading.
+void TestTrend::unitsSplitWhileCompacting()
+{
+    Limits limits;
+    limits.recent = 100;
+    limits.series = 4;
+    limits.closedRecent = 10;
+    limits.closedBuckets = 8;
+    Trend t(limits);
+    const QStringList units = {"V", "mV", "V", "A", "mA", "V"};
+    qint64 ms = 1'800'000'000'000, taken = 0;
+    std::vector<std::pair<double, double>> extremes;
+    for (int u = 0; u < units.size(); ++u) {
+        double low = 1e300, high = -1e300;
+        for (int i = 0; i < 3000; ++i, ms += 7) {
+            const bool err = i % 500 == 250;
+            const double v = std::round(std::sin(i / 100.0 + u) * 1000) / 10 + u * 1000;
+            const bool started = t.add(ms, err ? QStringLiteral("ERR") : QString::number(v, 'f', 1),
+                                       err ? QString() : units[u]);
+            QCOMPARE(started, i == 0 && u > 0);
+            ++taken;
+            if (!err) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        }
+        extremes.emplace_back(low, high);
+    }
+    QCOMPARE(t.count(), taken);
+    QCOMPARE(t.series().size(), std::size_t(4)); // the first two let go
+    for (int s = 0; s < 4; ++s) {
+        const trend::Series &series = t.series()[std::size_t(s)];
+        QCOMPARE(series.unit, units[s + 2]);
+        QCOMPARE(series.count, qint64(3000));
+        if (s < 3) { // closed
+            QVERIFY(series.recentTimes.capacity() <= 10);
+            QVERIFY(series.older.bucketCount() <= 8);
+        }
+        const trend::Decimated d = trend::decimate(series, series.firstMs, series.lastMs, 300);
+        QCOMPARE(d.low, extremes[std::size_t(s + 2)].first);
+        QCOMPARE(d.high, extremes[std::size_t(s + 2)].second);
+    }
+    QCOMPARE(t.current()->unit, QStringLiteral("V"));
+    QCOMPARE(t.lastUnit(), QStringLiteral("V"));
+    QCOMPARE(t.lastMs(), ms - 7);
 }
 
 void TestTrend::valueTicks_data()

@@ -56,11 +56,11 @@ void TestTrendWindow::followsTheReadings()
     }
     const trend::Series &series = *window.trend().current();
     QCOMPARE(series.unit, QStringLiteral("V"));
-    QCOMPARE(series.values.size(), std::size_t(4));
-    QCOMPARE(series.values[0], 1.5); // written as "+01,500"
-    QVERIFY(std::isnan(series.values[1])); // ERR
-    QCOMPARE(series.values[2], 3.25);
-    QVERIFY(std::isnan(series.values[3])); // no number
+    QCOMPARE(series.recentValues.size(), std::size_t(4));
+    QCOMPARE(series.recentValues[0], 1.5); // written as "+01,500"
+    QVERIFY(std::isnan(series.recentValues[1])); // ERR
+    QCOMPARE(series.recentValues[2], 3.25);
+    QVERIFY(std::isnan(series.recentValues[3])); // no number
     QVERIFY(QTest::qWaitFor([&] { return window.lastReading->text() == QStringLiteral("-OL V"); }, 1000));
     QVERIFY(!window.note->isVisible());
 

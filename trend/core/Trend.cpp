@@ -6,11 +6,6 @@
 
 namespace trend {
 
-bool Series::hasValue() const
-{
-    return std::any_of(values.begin(), values.end(), [](double v) { return !std::isnan(v); });
-}
-
 bool Trend::add(qint64 ms, const QString &value, const QString &unit)
 {
     // Compared without a copy: this runs for every record at the full reception rate.
@@ -19,16 +14,35 @@ bool Trend::add(qint64 ms, const QString &value, const QString &unit)
     const bool reading = !unit.isEmpty();
     const bool startsSeries =
         m_series.empty() || (reading && m_series.back().unitKnown && m_series.back().unit != shownUnit);
-    if (startsSeries)
-        m_series.push_back(Series{QString(), false, {}, {}});
+    if (startsSeries) {
+        if (!m_series.empty())
+            close(m_series.back());
+        if (m_series.size() >= std::size_t(std::max(1, m_limits.series)))
+            m_series.erase(m_series.begin());
+        m_series.emplace_back(m_limits);
+    }
     if (reading && !m_series.back().unitKnown) {
         m_series.back().unit = shownUnit.toString();
         m_series.back().unitKnown = true;
     }
     Series &series = m_series.back();
-    const qint64 at = series.times.empty() ? ms : std::max(ms, series.times.back());
-    series.times.push_back(at);
-    series.values.push_back(textforms::parseReading(value).value_or(Gap));
+    const qint64 at = series.empty() ? ms : std::max(ms, series.lastMs);
+    if (series.empty())
+        series.firstMs = at;
+    series.lastMs = at;
+    ++series.count;
+    // Grown by doubling, but never past twice Limits::recent.
+    const std::size_t recent = std::size_t(std::max(1, m_limits.recent));
+    if (series.recentTimes.size() == series.recentTimes.capacity()) {
+        const std::size_t grown = std::min(std::max<std::size_t>(16, 2 * series.recentTimes.size()), 2 * recent);
+        series.recentTimes.reserve(grown);
+        series.recentValues.reserve(grown);
+    }
+    series.recentTimes.push_back(at);
+    series.recentValues.push_back(textforms::parseReading(value).value_or(Gap));
+    // Compacted by halves, so that each reading moves once.
+    if (series.recentTimes.size() >= 2 * recent)
+        compactRecent(series, recent);
     m_lastValue = value;
     if (m_lastUnit != shownUnit)
         m_lastUnit = shownUnit.toString();
@@ -38,43 +52,131 @@ bool Trend::add(qint64 ms, const QString &value, const QString &unit)
     return startsSeries && m_series.size() > 1;
 }
 
+// A series that takes no more readings keeps less of them.
+void Trend::close(Series &series) const
+{
+    compactRecent(series, std::size_t(std::max(0, m_limits.closedRecent)));
+    series.recentTimes.shrink_to_fit();
+    series.recentValues.shrink_to_fit();
+    series.older.flatten(m_limits.closedBuckets);
+}
+
+void compactRecent(Series &series, std::size_t keep)
+{
+    if (series.recentTimes.size() <= keep)
+        return;
+    const std::size_t moved = series.recentTimes.size() - keep;
+    for (std::size_t i = 0; i < moved; ++i)
+        series.older.add(series.recentTimes[i], series.recentValues[i]);
+    series.recentTimes.erase(series.recentTimes.begin(), series.recentTimes.begin() + std::ptrdiff_t(moved));
+    series.recentValues.erase(series.recentValues.begin(), series.recentValues.begin() + std::ptrdiff_t(moved));
+}
+
+namespace {
+
+// Spreads values in time order over the columns, as decimate() describes.
+class Reducer {
+public:
+    Reducer(qint64 fromMs, qint64 toMs, int width, Decimated &result)
+        : m_from(fromMs), m_to(toMs), m_last(width - 1),
+          m_scale(double(width - 1) / double(std::max<qint64>(toMs - fromMs, 1))), m_result(result)
+    {
+    }
+
+    // A gap outside the span changes nothing: no value in it lies on both sides of it.
+    void gap() { m_gapSince = true; }
+
+    // A value known to be a number, in the span.
+    void value(qint64 ms, double value)
+    {
+        const int c = std::clamp(int(double(ms - m_from) * m_scale + 0.5), 0, m_last);
+        Column &column = m_result.columns[std::size_t(c)];
+        if (!column.any) {
+            column.any = true;
+            column.min = column.max = column.first = value;
+            column.joined = m_valueBefore && !m_gapSince;
+        } else {
+            column.min = std::min(column.min, value);
+            column.max = std::max(column.max, value);
+        }
+        column.last = value;
+        if (!m_result.any) {
+            m_result.any = true;
+            m_result.low = m_result.high = value;
+        } else {
+            m_result.low = std::min(m_result.low, value);
+            m_result.high = std::max(m_result.high, value);
+        }
+        m_valueBefore = true;
+        m_gapSince = false;
+    }
+
+    void valueIfIn(qint64 ms, double v)
+    {
+        if (ms >= m_from && ms <= m_to)
+            value(ms, v);
+    }
+
+    void bucket(const Bucket &bucket)
+    {
+        if (bucket.gapLead)
+            gap();
+        if (!bucket.any)
+            return;
+        valueIfIn(bucket.firstMs, bucket.first);
+        // Where between the first and the last a gap fell is not kept: the line
+        // breaks before each value after the first.
+        const auto later = [&](qint64 ms, double v) {
+            if (bucket.gapInside)
+                gap();
+            valueIfIn(ms, v);
+        };
+        if (bucket.lowMs <= bucket.highMs) {
+            later(bucket.lowMs, bucket.low);
+            later(bucket.highMs, bucket.high);
+        } else {
+            later(bucket.highMs, bucket.high);
+            later(bucket.lowMs, bucket.low);
+        }
+        later(bucket.lastMs, bucket.last);
+        if (bucket.gapTrail)
+            gap();
+    }
+
+private:
+    qint64 m_from, m_to;
+    int m_last;
+    double m_scale;
+    Decimated &m_result;
+    bool m_valueBefore = false, m_gapSince = false;
+};
+
+} // namespace
+
 Decimated decimate(const Series &series, qint64 fromMs, qint64 toMs, int width)
 {
     Decimated result;
     if (width <= 0 || toMs < fromMs)
         return result;
     result.columns.resize(std::size_t(width));
-    const auto begin = std::lower_bound(series.times.begin(), series.times.end(), fromMs);
-    const auto end = std::upper_bound(begin, series.times.end(), toMs);
-    const double span = double(std::max<qint64>(toMs - fromMs, 1));
-    const double scale = double(width - 1) / span;
-    bool valueBefore = false, gapSince = false;
+    Reducer reducer(fromMs, toMs, width, result);
+    // The compacted part, only where the span reaches into it.
+    if (!series.older.empty() && fromMs <= series.recentFromMs()) {
+        series.older.forEach([&](const Bucket &bucket, qint64) {
+            // A bucket of gaps alone may lie between two values of the span.
+            if (!bucket.any || (bucket.lastMs >= fromMs && bucket.firstMs <= toMs))
+                reducer.bucket(bucket);
+        });
+    }
+    const auto &times = series.recentTimes;
+    const auto begin = std::lower_bound(times.begin(), times.end(), fromMs);
+    const auto end = std::upper_bound(begin, times.end(), toMs);
     for (auto it = begin; it != end; ++it) {
-        const double value = series.values[std::size_t(it - series.times.begin())];
-        if (std::isnan(value)) {
-            gapSince = true;
-            continue;
-        }
-        const int c = std::clamp(int(double(*it - fromMs) * scale + 0.5), 0, width - 1);
-        Column &column = result.columns[std::size_t(c)];
-        if (!column.any) {
-            column.any = true;
-            column.min = column.max = column.first = value;
-            column.joined = valueBefore && !gapSince;
-        } else {
-            column.min = std::min(column.min, value);
-            column.max = std::max(column.max, value);
-        }
-        column.last = value;
-        if (!result.any) {
-            result.any = true;
-            result.low = result.high = value;
-        } else {
-            result.low = std::min(result.low, value);
-            result.high = std::max(result.high, value);
-        }
-        valueBefore = true;
-        gapSince = false;
+        const double value = series.recentValues[std::size_t(it - times.begin())];
+        if (std::isnan(value))
+            reducer.gap();
+        else
+            reducer.value(*it, value);
     }
     return result;
 }
