@@ -4,21 +4,20 @@
 #include <QStyleOptionHeader>
 
 namespace {
-// Four hundred row labels and a hundred column labels in a few states.
-constexpr qsizetype MaxLabels = 2048;
+// A few sizes and states; palettes changed again and again would make more without end.
+constexpr qsizetype MaxSections = 64;
 } // namespace
 
-bool operator==(const SheetHeader::LabelKey &a, const SheetHeader::LabelKey &b)
+bool operator==(const SheetHeader::SectionKey &a, const SheetHeader::SectionKey &b)
 {
-    return a.text == b.text && a.size == b.size && a.state == b.state && a.position == b.position
-        && a.selectedPosition == b.selectedPosition && a.alignment == b.alignment && a.palette == b.palette
-        && a.font == b.font && a.pixelRatio == b.pixelRatio;
+    return a.size == b.size && a.state == b.state && a.position == b.position
+        && a.selectedPosition == b.selectedPosition && a.palette == b.palette && a.pixelRatio == b.pixelRatio;
 }
 
-size_t qHash(const SheetHeader::LabelKey &key, size_t seed)
+size_t qHash(const SheetHeader::SectionKey &key, size_t seed)
 {
-    return qHashMulti(seed, key.text, key.size.width(), key.size.height(), key.state, key.position,
-                      key.selectedPosition, key.alignment, key.palette, key.font, key.pixelRatio);
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.state, key.position, key.selectedPosition,
+                      key.palette, key.pixelRatio);
 }
 
 SheetHeader::SheetHeader(Qt::Orientation orientation, QWidget *parent) : QHeaderView(orientation, parent) {}
@@ -36,30 +35,36 @@ void SheetHeader::paintSection(QPainter *painter, const QRect &rect, int logical
     QStyleOptionHeaderV2 option;
     initStyleOption(&option);
     initStyleOptionForIndex(&option, logicalIndex);
+    option.rect = rect;
     const qreal pixelRatio = painter->device()->devicePixelRatio();
-    const LabelKey key{option.text,
-                       rect.size(),
-                       int(option.state),
-                       int(option.position),
-                       int(option.selectedPosition),
-                       int(option.textAlignment),
-                       option.palette.cacheKey(),
-                       font().key(),
-                       pixelRatio};
-    auto found = m_labels.constFind(key);
-    if (found == m_labels.constEnd()) {
-        if (m_labels.size() >= MaxLabels)
-            m_labels.clear();
-        QPixmap label(rect.size() * pixelRatio);
-        label.setDevicePixelRatio(pixelRatio);
-        label.fill(Qt::transparent);
-        QPainter drawing(&label);
+    // The shaded section is the same for every label of a size and state; a
+    // page step brings labels never drawn before, so only it is kept.
+    const SectionKey key{rect.size(),
+                         int(option.state),
+                         int(option.position),
+                         int(option.selectedPosition),
+                         option.palette.cacheKey(),
+                         pixelRatio};
+    auto found = m_sections.constFind(key);
+    if (found == m_sections.constEnd()) {
+        if (m_sections.size() >= MaxSections)
+            m_sections.clear();
+        QPixmap section(rect.size() * pixelRatio);
+        section.setDevicePixelRatio(pixelRatio);
+        section.fill(Qt::transparent);
+        QStyleOptionHeaderV2 atOrigin(option);
+        atOrigin.rect.moveTo(0, 0);
+        QPainter drawing(&section);
         drawing.setRenderHints(painter->renderHints());
-        drawing.setFont(painter->font());
-        drawing.setPen(painter->pen());
-        QHeaderView::paintSection(&drawing, QRect(QPoint(0, 0), rect.size()), logicalIndex);
+        drawing.setBrushOrigin(0, 0);
+        style()->drawControl(QStyle::CE_HeaderSection, &atOrigin, &drawing, this);
         drawing.end();
-        found = m_labels.insert(key, label);
+        found = m_sections.insert(key, section);
     }
     painter->drawPixmap(rect.topLeft(), *found);
+    // The label over it, as the style's whole header draws it.
+    QStyleOptionHeaderV2 label(option);
+    label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+    if (label.rect.isValid())
+        style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
 }

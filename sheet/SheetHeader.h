@@ -1,7 +1,7 @@
 #pragma once
-// The sheet's row and column labels. A label is drawn by the style once per
-// text, size and state and copied from then on: the labels are drawn again at
-// every page step of the view, and the style's shading costs many times the copy.
+// The sheet's row and column labels. The style's shaded section under a label
+// is drawn once per size and state and copied from then on: labels are drawn
+// at every page step of the view, and the shading costs many times the copy.
 
 #include <QHash>
 #include <QHeaderView>
@@ -12,24 +12,21 @@ class SheetHeader : public QHeaderView {
 public:
     explicit SheetHeader(Qt::Orientation orientation, QWidget *parent = nullptr);
 
-    struct LabelKey {
-        QString text;
+    struct SectionKey {
         QSize size;
         int state;
         int position;
         int selectedPosition;
-        int alignment;
         qint64 palette;
-        QString font;
         qreal pixelRatio;
-        friend bool operator==(const LabelKey &a, const LabelKey &b);
+        friend bool operator==(const SectionKey &a, const SectionKey &b);
     };
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
 
 private:
-    mutable QHash<LabelKey, QPixmap> m_labels;
+    mutable QHash<SectionKey, QPixmap> m_sections;
 };
 
-size_t qHash(const SheetHeader::LabelKey &key, size_t seed = 0);
+size_t qHash(const SheetHeader::SectionKey &key, size_t seed = 0);
