@@ -83,7 +83,7 @@ void TestReception::wellFormed()
     QCOMPARE(f.cell(1, 1), shown);
     QCOMPARE(f.program.cells().row(), 2);
     QCOMPARE(f.program.cells().col(), 1);
-    QVERIFY(f.program.ui.messages.isEmpty());
+    QVERIFY2(f.program.ui.messages.isEmpty(), qPrintable(f.program.ui.messages.value(0).text));
 }
 
 void TestReception::malformedAndIncomplete_data()
@@ -117,7 +117,7 @@ void TestReception::malformedAndIncomplete()
     QCOMPARE(enteredDownColumnOne(f), entered);
     QTEST(f.program.form1().Text3->text(), "counter");
     QCOMPARE(f.program.cells().row(), entered.size() + 1);
-    QVERIFY(f.program.ui.messages.isEmpty());
+    QVERIFY2(f.program.ui.messages.isEmpty(), qPrintable(f.program.ui.messages.value(0).text));
 }
 
 void TestReception::everyRecordOfABurst_data()
@@ -201,7 +201,7 @@ void TestReception::counter()
     QTRY_COMPARE(f.cell(1, 1), QStringLiteral("+12.345"));
     QTEST(f.program.form1().Text3->text(), "after");
     QCOMPARE(f.program.cells().row(), 2);
-    QVERIFY(f.program.ui.messages.isEmpty());
+    QVERIFY2(f.program.ui.messages.isEmpty(), qPrintable(f.program.ui.messages.value(0).text));
 }
 
 // Count 1, down from column 100: the first reading moves the cursor into the
