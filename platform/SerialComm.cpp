@@ -205,11 +205,8 @@ void SerialComm::deliver()
     m_receivePending = false;
     raise(comEvReceive);
     // Further events come one per turn of the event loop, so a press of the
-    // start button or a click is taken between them however much waits. When
-    // nothing more waits, the next read notification brings the next event:
-    // a turn of its own for every reading would double what each one costs.
-    const bool moreWaiting = m_port->isOpen() && (inBufferCount() >= m_rThreshold || m_port->bytesAvailable() > 0);
-    if (m_receivePending || (m_taken != takenBefore && moreWaiting))
+    // start button or a click is taken between them however much waits.
+    if (m_taken != takenBefore || m_receivePending)
         deliverLater();
 }
 
