@@ -16,6 +16,40 @@
 
 namespace {
 
+// Draws the span into an 800 x 400 picture, runs times after one unmeasured
+// run that loads the fonts; reports the drawing and the reduction to columns
+// within it. False when the span had nothing to draw.
+bool measureSpanDrawing(const trend::Series &series, qint64 from, qint64 to, int runs, const QString &name,
+                        bool &met)
+{
+    QImage image(800, 400, QImage::Format_ARGB32_Premultiplied);
+    const QPalette palette;
+    Figure drawn(name, QStringLiteral("ms"));
+    Figure reduced(QStringLiteral("  of it reducing to columns"), QStringLiteral("ms"));
+    for (int i = -1; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        {
+            QPainter painter(&image);
+            drawTrend(painter, image.rect(), &series, from, to, palette);
+        }
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        const trend::Decimated d = trend::decimate(series, from, to, image.width());
+        const double reduceMs = double(clock.nsecsElapsed()) / 1e6;
+        if (!d.any)
+            return false;
+        if (i >= 0) {
+            drawn.add(ms);
+            reduced.add(reduceMs);
+        }
+    }
+    met &= drawn.report(QStringLiteral("<= 10 ms"), drawn.median() <= 10);
+    reduced.report();
+    return true;
+}
+
+
 // Ten minutes at 4,388 readings a second, nearly all of them compacted: all of
 // the run drawn, and its last minute.
 bool measureLongRun(int runs)
@@ -34,35 +68,14 @@ bool measureLongRun(int runs)
                 err ? QString() : QStringLiteral("V     "));
     }
     const trend::Series &series = *run.current();
-    QImage image(800, 400, QImage::Format_ARGB32_Premultiplied);
-    const QPalette palette;
     bool met = true;
     for (int minutes : {0, 1}) {
         const auto [from, to] = trendSpan(series, minutes);
-        Figure drawn(minutes == 0 ? QStringLiteral("Trend, 10 min at 4388/s, all drawn")
-                                  : QStringLiteral("Trend, 10 min at 4388/s, last min drawn"),
-                     QStringLiteral("ms"));
-        Figure reduced(QStringLiteral("  of it reducing to columns"), QStringLiteral("ms"));
-        for (int i = -1; i < runs; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            {
-                QPainter painter(&image);
-                drawTrend(painter, image.rect(), &series, from, to, palette);
-            }
-            const double ms = double(clock.nsecsElapsed()) / 1e6;
-            clock.restart();
-            const trend::Decimated d = trend::decimate(series, from, to, image.width());
-            const double reduceMs = double(clock.nsecsElapsed()) / 1e6;
-            if (!d.any)
-                return false;
-            if (i >= 0) {
-                drawn.add(ms);
-                reduced.add(reduceMs);
-            }
-        }
-        met &= drawn.report(QStringLiteral("<= 10 ms"), drawn.median() <= 10);
-        reduced.report();
+        if (!measureSpanDrawing(series, from, to, runs,
+                                minutes == 0 ? QStringLiteral("Trend, 10 min at 4388/s, all drawn")
+                                             : QStringLiteral("Trend, 10 min at 4388/s, last min drawn"),
+                                met))
+            return false;
     }
     return met;
 }
@@ -94,31 +107,10 @@ bool measureTrendDrawing(int runs)
     }
     const trend::Series &series = *run.current();
     const auto [from, to] = trendSpan(series, 0);
-    QImage image(800, 400, QImage::Format_ARGB32_Premultiplied);
-    const QPalette palette;
-    Figure drawn(QStringLiteral("Trend, 40,000 points drawn"), QStringLiteral("ms"));
-    Figure reduced(QStringLiteral("  of it reducing to columns"), QStringLiteral("ms"));
-    for (int i = -1; i < runs; ++i) { // the first run, unmeasured, loads the fonts
-        QElapsedTimer clock;
-        clock.start();
-        {
-            QPainter painter(&image);
-            drawTrend(painter, image.rect(), &series, from, to, palette);
-        }
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        clock.restart();
-        const trend::Decimated d = trend::decimate(series, from, to, image.width());
-        const double reduceMs = double(clock.nsecsElapsed()) / 1e6;
-        if (!d.any)
-            return false;
-        if (i >= 0) {
-            drawn.add(ms);
-            reduced.add(reduceMs);
-        }
-    }
     taken.report();
-    bool met = drawn.report(QStringLiteral("<= 10 ms"), drawn.median() <= 10);
-    reduced.report();
+    bool met = true;
+    if (!measureSpanDrawing(series, from, to, runs, QStringLiteral("Trend, 40,000 points drawn"), met))
+        return false;
     met &= measureLongRun(runs);
     return met;
 }
