@@ -1,5 +1,7 @@
 #include "platform/CachedPanelStyle.h"
 
+#include "platform/StylePicture.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
@@ -42,20 +44,16 @@ void CachedPanelStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
                                      const QWidget *widget) const
 {
     const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
-    // A copy stands for the drawing only where it lands unchanged, pixel for pixel.
-    if (element != PE_PanelLineEdit || !frame || option->rect.isEmpty()
-        || painter->transform().type() > QTransform::TxTranslate || painter->opacity() != 1.0
-        || painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
+    if (element != PE_PanelLineEdit || !frame || option->rect.isEmpty() || !stylepicture::copiesExactly(*painter)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    const qreal pixelRatio = painter->device()->devicePixelRatio();
     const PanelKey key{frame->palette.cacheKey(),
                        int(frame->palette.currentColorGroup()),
                        int(frame->state),
                        int(frame->direction),
                        frame->rect.size(),
-                       pixelRatio,
+                       painter->device()->devicePixelRatio(),
                        frame->lineWidth,
                        frame->midLineWidth,
                        int(frame->features),
@@ -64,16 +62,11 @@ void CachedPanelStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
     if (found == m_panels.constEnd()) {
         if (m_panels.size() >= MaxPanels)
             m_panels.clear();
-        QPixmap panel(frame->rect.size() * pixelRatio);
-        panel.setDevicePixelRatio(pixelRatio);
-        panel.fill(Qt::transparent);
         QStyleOptionFrame atOrigin(*frame);
         atOrigin.rect.moveTo(0, 0);
-        QPainter drawing(&panel);
-        drawing.setRenderHints(painter->renderHints());
-        QProxyStyle::drawPrimitive(element, &atOrigin, &drawing, widget);
-        drawing.end();
-        found = m_panels.insert(key, panel);
+        found = m_panels.insert(key, stylepicture::draw(*painter, frame->rect.size(), [&](QPainter &drawing) {
+            QProxyStyle::drawPrimitive(element, &atOrigin, &drawing, widget);
+        }));
     }
     painter->drawPixmap(frame->rect.topLeft(), *found);
 }

@@ -1,5 +1,7 @@
 #include "sheet/SheetHeader.h"
 
+#include "platform/StylePicture.h"
+
 #include <QPainter>
 #include <QStyleOptionHeader>
 
@@ -26,9 +28,7 @@ void SheetHeader::paintSection(QPainter *painter, const QRect &rect, int logical
 {
     if (!rect.isValid())
         return;
-    // A copy stands for the drawing only where it lands unchanged, pixel for pixel.
-    if (painter->transform().type() > QTransform::TxTranslate || painter->opacity() != 1.0
-        || painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
+    if (!stylepicture::copiesExactly(*painter)) {
         QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
     }
@@ -36,7 +36,6 @@ void SheetHeader::paintSection(QPainter *painter, const QRect &rect, int logical
     initStyleOption(&option);
     initStyleOptionForIndex(&option, logicalIndex);
     option.rect = rect;
-    const qreal pixelRatio = painter->device()->devicePixelRatio();
     // The shaded section is the same for every label of a size and state; a
     // page step brings labels never drawn before, so only it is kept.
     const SectionKey key{rect.size(),
@@ -44,22 +43,17 @@ void SheetHeader::paintSection(QPainter *painter, const QRect &rect, int logical
                          int(option.position),
                          int(option.selectedPosition),
                          option.palette.cacheKey(),
-                         pixelRatio};
+                         painter->device()->devicePixelRatio()};
     auto found = m_sections.constFind(key);
     if (found == m_sections.constEnd()) {
         if (m_sections.size() >= MaxSections)
             m_sections.clear();
-        QPixmap section(rect.size() * pixelRatio);
-        section.setDevicePixelRatio(pixelRatio);
-        section.fill(Qt::transparent);
         QStyleOptionHeaderV2 atOrigin(option);
         atOrigin.rect.moveTo(0, 0);
-        QPainter drawing(&section);
-        drawing.setRenderHints(painter->renderHints());
-        drawing.setBrushOrigin(0, 0);
-        style()->drawControl(QStyle::CE_HeaderSection, &atOrigin, &drawing, this);
-        drawing.end();
-        found = m_sections.insert(key, section);
+        found = m_sections.insert(key, stylepicture::draw(*painter, rect.size(), [&](QPainter &drawing) {
+            drawing.setBrushOrigin(0, 0);
+            style()->drawControl(QStyle::CE_HeaderSection, &atOrigin, &drawing, this);
+        }));
     }
     painter->drawPixmap(rect.topLeft(), *found);
     // The label over it, as the style's whole header draws it.
