@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStaticText>
@@ -20,6 +21,7 @@
 #include <QVarLengthArray>
 #include <QTimer>
 
+#include <tuple>
 #include <utility>
 
 using sheet::CellRect;
@@ -166,7 +168,61 @@ public:
         return *m_shown.insert(text, shown);
     }
 
-    void clear() { m_shown.clear(); }
+    void clear()
+    {
+        m_shown.clear();
+        m_pictures.clear();
+    }
+
+    // What a short text's cell looks like, fill and text, once it has been
+    // drawn twice the same way: copying it costs a fraction of drawing its
+    // glyphs, and a sheet of readings shows the same few texts again and again.
+    struct Look {
+        QString text;
+        QRgb fill, ink;
+        QSize size;
+        friend bool operator==(const Look &a, const Look &b)
+        {
+            return a.fill == b.fill && a.ink == b.ink && a.size == b.size && a.text == b.text;
+        }
+        friend size_t qHash(const Look &look, size_t seed = 0)
+        {
+            return qHashMulti(seed, look.text, look.fill, look.ink, look.size.width(), look.size.height());
+        }
+    };
+
+    // The picture of the look drawn on an image like target, or nullptr when
+    // it is not kept (yet); draw then draws the cell.
+    const QImage *picture(const Look &look, const QImage &target, const std::function<void(QPainter &)> &draw)
+    {
+        constexpr qsizetype Remembered = 32, MostLooks = 2048; // at most 5 MB of pictures
+        if (look.text.size() > Remembered)
+            return nullptr;
+        if (const Target like{target.format(), target.dotsPerMeterX(), target.dotsPerMeterY()}; like != m_target) {
+            m_pictures.clear();
+            m_scratch = QImage();
+            m_target = like;
+        }
+        auto found = m_pictures.find(look);
+        if (found == m_pictures.end()) {
+            if (m_pictures.size() >= MostLooks)
+                m_pictures.clear();
+            m_pictures.insert(look, QImage());
+            return nullptr;
+        }
+        if (found->isNull()) {
+            if (m_scratch.size() != look.size) {
+                m_scratch = QImage(look.size, target.format());
+                m_scratch.setDotsPerMeterX(target.dotsPerMeterX());
+                m_scratch.setDotsPerMeterY(target.dotsPerMeterY());
+            }
+            QPainter painter(&m_scratch);
+            draw(painter);
+            painter.end();
+            *found = m_scratch.copy();
+        }
+        return &*found;
+    }
 
 private:
     static bool isNumber(const QString &text)
@@ -179,6 +235,10 @@ private:
     }
 
     QHash<QString, Shown> m_shown;
+    QHash<Look, QImage> m_pictures; // a null image for a look drawn once
+    using Target = std::tuple<QImage::Format, int, int>; // format and dots per metre
+    Target m_target{QImage::Format_Invalid, 0, 0};
+    QImage m_scratch; // like the target; keeps its painting engine from one picture to the next
 };
 
 SheetGrid::SheetGrid(QWidget *parent)
@@ -281,6 +341,7 @@ void SheetGrid::paintEvent(QPaintEvent *event)
     painter.setFont(font());
 
     const CellRect sel = m_cells.selection();
+    const QImage *pictureTarget = cellPictureTarget(painter);
     // Grid lines as one-pixel rectangles: the raster engine fills those far
     // faster than it strokes lines through the repainted region's clip.
     QVarLengthArray<QRect, 64> lines;
@@ -302,11 +363,27 @@ void SheetGrid::paintEvent(QPaintEvent *event)
             const bool current = sheetRow == m_cells.row() && sheetCol == m_cells.col();
             const bool highlighted = !current && sheetRow >= sel.top && sheetRow <= sel.bottom
                                      && sheetCol >= sel.left && sheetCol <= sel.right;
-            if (highlighted)
-                painter.fillRect(cell, pal.brush(QPalette::Highlight));
-            if (const QString &text = m_cells.cell(sheetRow, sheetCol); !text.isEmpty())
-                drawCellText(painter, cell, text, highlighted ? pal.color(QPalette::HighlightedText)
-                                                              : pal.color(QPalette::Text));
+            const QString &text = m_cells.cell(sheetRow, sheetCol);
+            const QColor &fill = pal.color(highlighted ? QPalette::Highlight : QPalette::Base);
+            const QColor &ink = pal.color(highlighted ? QPalette::HighlightedText : QPalette::Text);
+            const QImage *picture =
+                text.isEmpty() || !pictureTarget
+                    ? nullptr
+                    : m_cellTexts->picture({text, fill.rgba(), ink.rgba(), cell.size()}, *pictureTarget,
+                                           [&](QPainter &drawing) {
+                                               const QRect inside(QPoint(0, 0), cell.size());
+                                               drawing.fillRect(inside, fill);
+                                               drawing.setFont(font());
+                                               drawCellText(drawing, inside, text, ink);
+                                           });
+            if (picture) {
+                painter.drawImage(cell.topLeft(), *picture);
+            } else {
+                if (highlighted)
+                    painter.fillRect(cell, pal.brush(QPalette::Highlight));
+                if (!text.isEmpty())
+                    drawCellText(painter, cell, text, ink);
+            }
             if (current) {
                 painter.setPen(QPen(pal.color(QPalette::Text), 1, Qt::DotLine));
                 painter.setBrush(Qt::NoBrush);
@@ -316,6 +393,24 @@ void SheetGrid::paintEvent(QPaintEvent *event)
     }
     for (const QRect &line : lines)
         painter.fillRect(line, GridLineColour);
+}
+
+// Cells are copied from pictures only where the copy lands exactly as the
+// drawing would: on an image, unscaled, the fills opaque and plain. The image
+// painted on then, or nullptr.
+const QImage *SheetGrid::cellPictureTarget(QPainter &painter) const
+{
+    const QPaintDevice *target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    if (!target || target->devType() != QInternal::Image || target->devicePixelRatio() != 1.0
+        || painter.transform().type() > QTransform::TxTranslate || painter.opacity() != 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || target->logicalDpiX() != logicalDpiX() || target->logicalDpiY() != logicalDpiY())
+        return nullptr;
+    const QPalette &pal = palette();
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Highlight})
+        if (pal.brush(role).style() != Qt::SolidPattern || pal.color(role).alpha() != 255)
+            return nullptr;
+    return static_cast<const QImage *>(target);
 }
 
 // Texts that read as numbers to the right, others to the left, clipped rather
@@ -357,6 +452,7 @@ void SheetGrid::changeEvent(QEvent *event)
     QTableView::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         takeColours();
+        m_cellTexts->clear(); // pictures in the colours before
         viewport()->update();
     } else if (event->type() == QEvent::FontChange) {
         m_cellTexts->clear(); // laid out in the font before

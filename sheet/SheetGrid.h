@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <memory>
 
+class QImage;
 class QTimer;
 class CellTexts;
 
@@ -62,6 +63,7 @@ private:
     void repaintAtNextFrame(const sheet::CellRect &cells);
     void onFrame();
     void bringIntoView(int row, int col);
+    const QImage *cellPictureTarget(QPainter &painter) const;
     void drawCellText(QPainter &painter, const QRect &cell, const QString &text, const QColor &colour);
 
     sheet::SheetCells m_cells;

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -68,6 +69,8 @@ private slots:
     void gridEndsAtTheLastColumn();
     void followsTheFontAndPalette();
     void labelsFollowTheirText();
+    void copiedCellsLookDrawn_data();
+    void copiedCellsLookDrawn();
 };
 
 void TestSheetPainting::textPlacedByKind_data()
@@ -204,6 +207,73 @@ void TestSheetPainting::labelsFollowTheirText()
     QVERIFY(label() != before);
     sheet.put(1, 0, QStringLiteral("H 1"));
     QCOMPARE(label(), before);
+}
+
+void TestSheetPainting::copiedCellsLookDrawn_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("selection") << "selection";
+    QTest::newRow("palette") << "palette";
+    QTest::newRow("column width") << "width";
+    QTest::newRow("texts") << "texts";
+}
+
+// A cell drawn on the window again is copied from a picture of an earlier
+// drawing; the copy must show what drawing the cell alone, the first time, shows.
+void TestSheetPainting::copiedCellsLookDrawn()
+{
+    QFETCH(QString, change);
+    const auto textAt = [&](int row, bool changed) {
+        if (row == 3)
+            return QStringLiteral("abc");
+        return changed && change == QLatin1String("texts") ? QStringLiteral("-0.5") : QStringLiteral("+12.345");
+    };
+    const auto setUp = [&](Sheet &sheet, bool changed) {
+        sheet.grid.cells().select(2, 2, 3, 3);
+        if (!changed)
+            return;
+        if (change == QLatin1String("selection"))
+            sheet.grid.cells().select(1, 1, 3, 3);
+        else if (change == QLatin1String("palette")) {
+            QPalette dark = sheet.grid.palette();
+            dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+            dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+            dark.setColor(QPalette::Highlight, QColor(0x80, 0x20, 0x20));
+            sheet.grid.setPalette(dark);
+        } else if (change == QLatin1String("width")) {
+            sheet.grid.setColWidth(2, 1200);
+        }
+    };
+
+    Sheet sheet;
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet.grid));
+    const auto onWindow = [&](bool changed) {
+        for (int row = 1; row <= 3; ++row)
+            for (int col = 1; col <= 3; ++col)
+                sheet.put(row, col, textAt(row, changed));
+        setUp(sheet, changed);
+        QWidget *view = sheet.grid.viewport();
+        for (int drawing = 0; drawing < 3; ++drawing)
+            view->repaint();
+        const QPoint at = view->mapTo(&sheet.grid, QPoint(0, 0));
+        return sheet.grid.screen()
+            ->grabWindow(sheet.grid.winId(), at.x(), at.y(), view->width(), view->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    onWindow(false);
+    const QImage window = onWindow(true);
+    for (int row = 1; row <= 3; ++row) {
+        for (int col = 1; col <= 3; ++col) {
+            Sheet alone;
+            alone.put(row, col, textAt(row, true));
+            setUp(alone, true);
+            const QRect cell = sheet.inside(row, col);
+            QCOMPARE(alone.inside(row, col), cell);
+            QVERIFY2(window.copy(cell) == alone.drawn().copy(cell), qPrintable(QStringLiteral("%1,%2").arg(row).arg(col)));
+        }
+    }
 }
 
 QTEST_MAIN(TestSheetPainting)
