@@ -1,8 +1,10 @@
 #include "exchange/core/ItemReader.h"
 
+#include <cstring>
+
 namespace exchange {
 
-static bool isSeparator(QChar ch)
+static inline bool isSeparator(QChar ch)
 {
     // Most characters of a sheet file are digits, above every separator.
     return ch.unicode() <= u',' && (ch == u',' || ch == u'\r' || ch == u'\n');
@@ -22,9 +24,10 @@ std::optional<QString> ItemReader::next()
         const qsizetype start = m_pos;
         skipToSeparator();
         // A steady reading repeats down a column: the string of the same text just read is shared, not copied.
-        const QStringView text = m_text.sliced(start, m_pos - start);
-        if (text != m_lastPlain)
-            m_lastPlain = text.toString();
+        const QChar *const text = m_text.data() + start;
+        const qsizetype size = m_pos - start;
+        if (size != m_lastPlain.size() || std::memcmp(text, m_lastPlain.constData(), size * sizeof(QChar)) != 0)
+            m_lastPlain = QString(text, size);
         item = m_lastPlain;
     }
     consumeSeparator();
@@ -53,8 +56,11 @@ QString ItemReader::quotedItem()
 
 void ItemReader::skipToSeparator()
 {
-    while (m_pos < m_text.size() && !isSeparator(m_text[m_pos]))
-        ++m_pos;
+    const QChar *const begin = m_text.data(), *const end = begin + m_text.size();
+    const QChar *at = begin + m_pos;
+    while (at != end && !isSeparator(*at))
+        ++at;
+    m_pos = at - begin;
 }
 
 void ItemReader::consumeSeparator()
