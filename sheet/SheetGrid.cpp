@@ -5,6 +5,7 @@
 #include "platform/core/TextForms.h"
 #include "platform/Twips.h"
 #include "sheet/SheetHeader.h"
+#include "sheet/SheetScrollBar.h"
 
 #include <QAbstractButton>
 #include <QAbstractTableModel>
@@ -255,6 +256,8 @@ SheetGrid::SheetGrid(QWidget *parent)
     setModel(m_model);
     setHorizontalHeader(new SheetHeader(Qt::Horizontal, this));
     setVerticalHeader(new SheetHeader(Qt::Vertical, this));
+    setHorizontalScrollBar(new SheetScrollBar(Qt::Horizontal, this));
+    setVerticalScrollBar(new SheetScrollBar(Qt::Vertical, this));
     // The view follows the cursor, the program's moves included, so an operator
     // sees each reading land; a hidden sheet catches up when shown again.
     m_cells.setSelectionObserver([this](const CellRect &before, const CellRect &after) {

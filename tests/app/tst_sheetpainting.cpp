@@ -6,7 +6,9 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QScreen>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 namespace {
@@ -71,6 +73,8 @@ private slots:
     void labelsFollowTheirText();
     void copiedCellsLookDrawn_data();
     void copiedCellsLookDrawn();
+    void copiedScrollBarsLookDrawn_data();
+    void copiedScrollBarsLookDrawn();
 };
 
 void TestSheetPainting::textPlacedByKind_data()
@@ -273,6 +277,47 @@ void TestSheetPainting::copiedCellsLookDrawn()
             QCOMPARE(alone.inside(row, col), cell);
             QVERIFY2(window.copy(cell) == alone.drawn().copy(cell), qPrintable(QStringLiteral("%1,%2").arg(row).arg(col)));
         }
+    }
+}
+
+void TestSheetPainting::copiedScrollBarsLookDrawn_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::newRow("vertical") << true;
+    QTest::newRow("horizontal") << false;
+}
+
+// A scroll bar is copied from a picture of the style's drawing, made anew at each position.
+void TestSheetPainting::copiedScrollBarsLookDrawn()
+{
+    QFETCH(bool, vertical);
+    Sheet sheet;
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet.grid));
+    QScrollBar *bar = vertical ? sheet.grid.verticalScrollBar() : sheet.grid.horizontalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    for (const int value : {0, bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(value);
+        // As QScrollBar itself draws with nothing hovered or pressed.
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        if (!vertical)
+            option.state |= QStyle::State_Horizontal;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        option.upsideDown = bar->invertedAppearance();
+        option.subControls = QStyle::SC_All;
+        QPixmap drawn(bar->size());
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        bar->style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, bar);
+        painter.end();
+        for (int copy = 1; copy <= 2; ++copy)
+            QVERIFY2(bar->grab().toImage() == drawn.toImage(), qPrintable(QStringLiteral("%1, copy %2").arg(value).arg(copy)));
     }
 }
 
