@@ -2,6 +2,7 @@
 
 #include "platform/FrameClock.h"
 #include "platform/MouseButton.h"
+#include "platform/StylePicture.h"
 #include "platform/core/TextForms.h"
 #include "platform/Twips.h"
 #include "sheet/SheetHeader.h"
@@ -405,9 +406,8 @@ const QImage *SheetGrid::cellPictureTarget(QPainter &painter) const
 {
     const QPaintDevice *target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
     if (!target || target->devType() != QInternal::Image || target->devicePixelRatio() != 1.0
-        || painter.transform().type() > QTransform::TxTranslate || painter.opacity() != 1.0
-        || painter.compositionMode() != QPainter::CompositionMode_SourceOver
-        || target->logicalDpiX() != logicalDpiX() || target->logicalDpiY() != logicalDpiY())
+        || !stylepicture::copiesExactly(painter) || target->logicalDpiX() != logicalDpiX()
+        || target->logicalDpiY() != logicalDpiY())
         return nullptr;
     const QPalette &pal = palette();
     for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Highlight})
