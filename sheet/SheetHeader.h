@@ -1,8 +1,10 @@
 #pragma once
-// The sheet's row and column labels. The style's shaded section under a label
-// is drawn once per size and state and copied from then on: labels are drawn
-// at every page step of the view, and the shading costs many times the copy.
+// The sheet's row and column labels. A section, its shading and label, is
+// drawn once per size, state and text and copied from then on: labels are
+// drawn at every page step of the view, and laying out the label's text alone
+// costs many times the copy.
 
+#include <QFont>
 #include <QHash>
 #include <QHeaderView>
 #include <QPixmap>
@@ -19,11 +21,16 @@ public:
         int selectedPosition;
         qint64 palette;
         qreal pixelRatio;
+        QString label;
+        int alignment;
+        QFont font; // the painter's: a highlighted label is drawn bold
+        Qt::LayoutDirection direction;
         friend bool operator==(const SectionKey &a, const SectionKey &b);
     };
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void changeEvent(QEvent *event) override;
 
 private:
     mutable QHash<SectionKey, QPixmap> m_sections;

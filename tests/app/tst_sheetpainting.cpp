@@ -2,6 +2,7 @@
 // them, the grid, the highlighted selection and the current cell's frame.
 
 #include "sheet/SheetGrid.h"
+#include "sheet/SheetHeader.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -75,6 +76,8 @@ private slots:
     void copiedCellsLookDrawn();
     void copiedScrollBarsLookDrawn_data();
     void copiedScrollBarsLookDrawn();
+    void copiedLabelsLookDrawn_data();
+    void copiedLabelsLookDrawn();
 };
 
 void TestSheetPainting::textPlacedByKind_data()
@@ -319,6 +322,67 @@ void TestSheetPainting::copiedScrollBarsLookDrawn()
         for (int copy = 1; copy <= 2; ++copy)
             QVERIFY2(bar->grab().toImage() == drawn.toImage(), qPrintable(QStringLiteral("%1, copy %2").arg(value).arg(copy)));
     }
+}
+
+namespace {
+// Draws a section both ways: through the kept pictures, and as the header
+// itself draws it without them.
+class ProbeHeader : public SheetHeader {
+public:
+    using SheetHeader::SheetHeader;
+
+    QImage section(int logicalIndex, bool kept, const QFont &font) const
+    {
+        const QRect rect(QPoint(0, 0), orientation() == Qt::Vertical ? QSize(width(), sectionSize(logicalIndex))
+                                                                     : QSize(sectionSize(logicalIndex), height()));
+        QPixmap drawn(rect.size());
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        painter.setFont(font);
+        if (kept)
+            paintSection(&painter, rect, logicalIndex);
+        else
+            QHeaderView::paintSection(&painter, rect, logicalIndex);
+        painter.end();
+        return drawn.toImage();
+    }
+};
+} // namespace
+
+void TestSheetPainting::copiedLabelsLookDrawn_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("row labels") << true << false;
+    QTest::newRow("column labels") << false << false;
+    QTest::newRow("row labels, highlighted") << true << true;
+}
+
+// A label is copied from a picture of its first drawing, kept per text, state and font.
+void TestSheetPainting::copiedLabelsLookDrawn()
+{
+    QFETCH(bool, vertical);
+    QFETCH(bool, bold);
+    Sheet sheet;
+    for (int section = 1; section <= 3; ++section) {
+        sheet.put(section, 0, QStringLiteral("H %1").arg(section));
+        sheet.put(0, section, QStringLiteral("V %1").arg(section));
+    }
+    ProbeHeader probe(vertical ? Qt::Vertical : Qt::Horizontal, &sheet.grid);
+    probe.setModel(sheet.grid.model());
+    probe.resize(60, 60);
+    QFont font = probe.font();
+    font.setBold(bold);
+    for (int section = 0; section < 3; ++section) {
+        const QImage drawn = probe.section(section, false, font);
+        for (int copy = 1; copy <= 2; ++copy)
+            QVERIFY2(probe.section(section, true, font) == drawn,
+                     qPrintable(QStringLiteral("section %1, copy %2").arg(section).arg(copy)));
+    }
+    // Another label of the same size and state is not the first one's copy.
+    QVERIFY(probe.section(0, true, font) != probe.section(1, true, font));
+    font.setBold(!bold);
+    QCOMPARE(probe.section(1, true, font), probe.section(1, false, font));
 }
 
 QTEST_MAIN(TestSheetPainting)
