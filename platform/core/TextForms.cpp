@@ -1,6 +1,7 @@
 #include "platform/core/TextForms.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -11,7 +12,56 @@ double roundHalfEven(double value)
     return std::nearbyint(value); // the default rounding mode is to nearest, ties to even
 }
 
-std::optional<double> parseNumber(const QString &text)
+namespace {
+// The form readings and stored options nearly always take: [sign] digits [mark digits]
+// [e [sign] digits]. Read without the locale's machinery, which cost a reading more
+// than all the rest of its handling; nullopt for any other form, which goes the long way.
+std::optional<double> plainDecimal(QStringView text, char16_t mark)
+{
+    char digits[64];
+    if (text.size() >= qsizetype(sizeof digits))
+        return std::nullopt;
+    qsizetype at = 0;
+    int used = 0;
+    const auto take = [&](bool (*accepts)(char16_t)) {
+        const int start = used;
+        while (at < text.size() && accepts(text[at].unicode()))
+            digits[used++] = char(text[at++].unicode());
+        return used - start;
+    };
+    const auto isDigit = [](char16_t ch) { return ch >= u'0' && ch <= u'9'; };
+    const auto isSign = [](char16_t ch) { return ch == u'+' || ch == u'-'; };
+    if (at < text.size() && isSign(text[at].unicode())) {
+        if (text[at] == u'-')
+            digits[used++] = '-';
+        ++at;
+    }
+    if (take(isDigit) == 0)
+        return std::nullopt;
+    if (at < text.size() && text[at] == mark) {
+        ++at;
+        digits[used++] = '.';
+        if (take(isDigit) == 0)
+            return std::nullopt;
+    }
+    if (at < text.size() && (text[at] == u'e' || text[at] == u'E')) {
+        digits[used++] = char(text[at++].unicode());
+        if (at < text.size() && isSign(text[at].unicode()))
+            digits[used++] = char(text[at++].unicode());
+        if (take(isDigit) == 0)
+            return std::nullopt;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits, digits + used, value);
+    // Out of range is left to the long way, which decides what overflow and underflow give.
+    if (error != std::errc() || end != digits + used || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> localeNumber(const QString &text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
@@ -26,6 +76,14 @@ std::optional<double> parseNumber(const QString &text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+} // namespace
+
+std::optional<double> parseNumber(const QString &text)
+{
+    if (const auto value = plainDecimal(QStringView(text).trimmed(), u'.'))
+        return value;
+    return localeNumber(text);
 }
 
 template <typename Int>
@@ -42,7 +100,10 @@ static std::optional<Int> toInteger(const QString &text)
 
 std::optional<double> parseReading(const QString &text)
 {
-    return parseNumber(QString(text).replace(QLatin1Char(','), QLatin1Char('.')));
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (const auto value = plainDecimal(trimmed, trimmed.contains(u',') ? u',' : u'.'))
+        return value;
+    return localeNumber(QString(text).replace(QLatin1Char(','), QLatin1Char('.')));
 }
 
 std::optional<std::int32_t> toInt32(const QString &text) { return toInteger<std::int32_t>(text); }

@@ -1,6 +1,9 @@
 #include "platform/core/TextForms.h"
 
+#include <QLocale>
 #include <QTest>
+#include <cmath>
+#include <cstring>
 
 class TestTextForms : public QObject {
     Q_OBJECT
@@ -8,6 +11,8 @@ private slots:
     void toInt32_data();
     void toInt32();
     void toInt16Range();
+    void numbersAsTheLocaleReadsThem_data();
+    void numbersAsTheLocaleReadsThem();
     void plainNumber_data();
     void plainNumber();
     void labelNumber();
@@ -56,6 +61,45 @@ void TestTextForms::toInt16Range()
     QCOMPARE(*textforms::toInt16(QStringLiteral("-32768")), std::int16_t(-32768));
     QVERIFY(!textforms::toInt16(QStringLiteral("32768")));
     QVERIFY(!textforms::toInt16(QStringLiteral("-32769")));
+}
+
+void TestTextForms::numbersAsTheLocaleReadsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *text :
+         {"0", "-0", "+12.345", "-12.345", "000123", "1e5", "1E-5", "1e+05", "2.5e3", "  7.25\t", "1.", ".5", "-.5",
+          "+-1", "--1", "++1", "1e", "1e+", "e5", "1.2.3", "1..2", "1 2", "-", "+", ".", "", "0x1p3", "1,5",
+          "0.1000000000000000055511151231257827", "9007199254740993", "123456789012345678901234567890",
+          "4.9e-324", "2.4703282292062328e-324", "2.2250738585072011e-308", "1e-400", "1e308",
+          "1.7976931348623157e308", "1.7976931348623159e308", "1e400",
+          "1234567890123456789012345678901234567890123456789012345678901234567890.5"})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+// Readings and stored numbers are read quickly in their usual form; whatever
+// the form, the result is the C locale's reading of it.
+void TestTextForms::numbersAsTheLocaleReadsThem()
+{
+    QFETCH(QString, text);
+    const auto byLocale = [](QString number) -> std::optional<double> {
+        number = number.trimmed();
+        for (QChar ch : number)
+            if (!(ch.isDigit() || ch == u'.' || ch == u'+' || ch == u'-' || ch == u'e' || ch == u'E'))
+                return std::nullopt;
+        bool ok = false;
+        const double value = QLocale::c().toDouble(number, &ok);
+        return ok && std::isfinite(value) && !number.isEmpty() ? std::optional<double>(value) : std::nullopt;
+    };
+    const auto same = [](std::optional<double> a, std::optional<double> b) {
+        return a.has_value() == b.has_value()
+               && (!a || (std::memcmp(&*a, &*b, sizeof(double)) == 0)); // -0 is not 0
+    };
+    QVERIFY2(same(textforms::parseNumber(text), byLocale(text)), qPrintable(text));
+    // A reading's decimal mark may be a comma.
+    const std::optional<double> reading = byLocale(QString(text).replace(u',', u'.'));
+    QVERIFY2(same(textforms::parseReading(text), reading), qPrintable(text));
+    const QString commas = QString(text).replace(u'.', u',');
+    QVERIFY2(same(textforms::parseReading(commas), reading), qPrintable(commas));
 }
 
 void TestTextForms::plainNumber_data()
