@@ -2,6 +2,7 @@
 
 #include "platform/FrameClock.h"
 #include "platform/MouseButton.h"
+#include "platform/PlainGlyphs.h"
 #include "platform/StylePicture.h"
 #include "platform/core/TextForms.h"
 #include "platform/Twips.h"
@@ -23,6 +24,7 @@
 #include <QVarLengthArray>
 #include <QTimer>
 
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -151,28 +153,46 @@ private:
 class CellTexts {
 public:
     struct Shown {
-        QStaticText layout; // empty for a text too long to remember
+        QStaticText layout; // empty for a text too long to remember, or drawn from the glyph table
+        std::optional<PlainGlyphs::Run> glyphs;
         bool number = false;
+
+        bool laidOut() const { return glyphs || !layout.text().isEmpty(); }
+        QSizeF size() const { return glyphs ? glyphs->size : layout.size(); }
     };
 
     Shown shown(const QString &text, const QFont &font)
     {
         constexpr qsizetype Remembered = 32;
         if (text.size() > Remembered)
-            return Shown{QStaticText(), isNumber(text)};
+            return Shown{QStaticText(), std::nullopt, isNumber(text)};
+        // A reading is mostly seen once: laid out from the table and not kept.
+        if (!m_glyphs || m_glyphs->font() != font)
+            m_glyphs.emplace(font);
+        if (auto glyphs = m_glyphs->layout(text))
+            return Shown{QStaticText(), std::move(glyphs), isNumber(text)};
         if (const auto known = m_shown.constFind(text); known != m_shown.cend())
             return *known;
         if (m_shown.size() >= 20000)
             m_shown.clear();
-        Shown shown{QStaticText(text), isNumber(text)};
+        Shown shown{QStaticText(text), std::nullopt, isNumber(text)};
         shown.layout.setTextFormat(Qt::PlainText);
         shown.layout.prepare(QTransform(), font);
         return *m_shown.insert(text, shown);
     }
 
+    void draw(QPainter &painter, const QPointF &topLeft, const Shown &shown) const
+    {
+        if (shown.glyphs)
+            m_glyphs->draw(painter, topLeft, *shown.glyphs);
+        else
+            painter.drawStaticText(topLeft, shown.layout);
+    }
+
     void clear()
     {
         m_shown.clear();
+        m_glyphs.reset();
         m_pictures.clear();
     }
 
@@ -183,13 +203,16 @@ public:
         QString text;
         QRgb fill, ink;
         QSize size;
+        bool current; // framed
         friend bool operator==(const Look &a, const Look &b)
         {
-            return a.fill == b.fill && a.ink == b.ink && a.size == b.size && a.text == b.text;
+            return a.fill == b.fill && a.ink == b.ink && a.size == b.size && a.current == b.current
+                && a.text == b.text;
         }
         friend size_t qHash(const Look &look, size_t seed = 0)
         {
-            return qHashMulti(seed, look.text, look.fill, look.ink, look.size.width(), look.size.height());
+            return qHashMulti(seed, look.text, look.fill, look.ink, look.size.width(), look.size.height(),
+                              look.current);
         }
     };
 
@@ -237,6 +260,7 @@ private:
     }
 
     QHash<QString, Shown> m_shown;
+    std::optional<PlainGlyphs> m_glyphs;
     QHash<Look, QImage> m_pictures; // a null image for a look drawn once
     using Target = std::tuple<QImage::Format, int, int>; // format and dots per metre
     Target m_target{QImage::Format_Invalid, 0, 0};
@@ -370,15 +394,19 @@ void SheetGrid::paintEvent(QPaintEvent *event)
             const QString &text = m_cells.cell(sheetRow, sheetCol);
             const QColor &fill = pal.color(highlighted ? QPalette::Highlight : QPalette::Base);
             const QColor &ink = pal.color(highlighted ? QPalette::HighlightedText : QPalette::Text);
+            // The current cell's dotted frame costs as much as a text: it is kept too.
             const QImage *picture =
-                text.isEmpty() || !pictureTarget
+                (text.isEmpty() && !current) || !pictureTarget
                     ? nullptr
-                    : m_cellTexts->picture({text, fill.rgba(), ink.rgba(), cell.size()}, *pictureTarget,
+                    : m_cellTexts->picture({text, fill.rgba(), ink.rgba(), cell.size(), current}, *pictureTarget,
                                            [&](QPainter &drawing) {
                                                const QRect inside(QPoint(0, 0), cell.size());
                                                drawing.fillRect(inside, fill);
                                                drawing.setFont(font());
-                                               drawCellText(drawing, inside, text, ink);
+                                               if (!text.isEmpty())
+                                                   drawCellText(drawing, inside, text, ink);
+                                               if (current)
+                                                   drawCurrentFrame(drawing, inside);
                                            });
             if (picture) {
                 painter.drawImage(cell.topLeft(), *picture);
@@ -387,11 +415,8 @@ void SheetGrid::paintEvent(QPaintEvent *event)
                     painter.fillRect(cell, pal.brush(QPalette::Highlight));
                 if (!text.isEmpty())
                     drawCellText(painter, cell, text, ink);
-            }
-            if (current) {
-                painter.setPen(QPen(pal.color(QPalette::Text), 1, Qt::DotLine));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(cell.adjusted(0, 0, -1, -1));
+                if (current)
+                    drawCurrentFrame(painter, cell);
             }
         }
     }
@@ -416,6 +441,13 @@ const QImage *SheetGrid::cellPictureTarget(QPainter &painter) const
     return static_cast<const QImage *>(target);
 }
 
+void SheetGrid::drawCurrentFrame(QPainter &painter, const QRect &cell) const
+{
+    painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(cell.adjusted(0, 0, -1, -1));
+}
+
 // Texts that read as numbers to the right, others to the left, clipped rather
 // than shortened with an ellipsis.
 void SheetGrid::drawCellText(QPainter &painter, const QRect &cell, const QString &text, const QColor &colour)
@@ -425,11 +457,11 @@ void SheetGrid::drawCellText(QPainter &painter, const QRect &cell, const QString
     const QRect room = cell.adjusted(Margin, 0, -Margin, 0);
     painter.setPen(colour);
     const CellTexts::Shown shown = m_cellTexts->shown(text, font());
-    const QSizeF size = shown.layout.size();
-    if (!shown.layout.text().isEmpty() && size.width() <= room.width() && size.height() <= room.height()) {
+    const QSizeF size = shown.size();
+    if (shown.laidOut() && size.width() <= room.width() && size.height() <= room.height()) {
         // Placed as drawText places a single line, so that no clip is needed.
         const qreal x = shown.number ? room.x() + room.width() - size.width() : room.x();
-        painter.drawStaticText(QPointF(x, room.y() + (room.height() - size.height()) / 2), shown.layout);
+        m_cellTexts->draw(painter, QPointF(x, room.y() + (room.height() - size.height()) / 2), shown);
         return;
     }
     // Only what can show is laid out: every character but a combining

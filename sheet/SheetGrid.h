@@ -53,6 +53,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void drawCurrentFrame(QPainter &painter, const QRect &cell) const;
     bool cellAt(const QPoint &viewportPos, int &row, int &col, bool clampToEdge) const;
     void userSelect(int row, int col, int rowSel, int colSel);
     void selectHeaderSection(Qt::Orientation orientation, int section);

@@ -1,0 +1,46 @@
+#pragma once
+// Short texts of printable ASCII drawn from a table of the font's glyphs and
+// advances, without the text engine: for a text seen once, such as a new
+// reading, laying it out cost more than drawing it. The glyphs and their places
+// are those the text engine gives such a text in a font that skips shaping.
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QRawFont>
+#include <QStringView>
+#include <array>
+#include <optional>
+
+class PlainGlyphs {
+public:
+    explicit PlainGlyphs(const QFont &font);
+
+    struct Run {
+        QGlyphRun glyphs;
+        QSizeF size; // as a one-line layout of the text measures it
+    };
+
+    // nullopt for a text this table cannot draw: a character outside printable
+    // ASCII or a space, one the font itself lacks, or a text too long to be short.
+    std::optional<Run> layout(QStringView text) const;
+
+    // Draws with the top left of the text's line at topLeft, as QPainter::drawStaticText does.
+    void draw(QPainter &painter, const QPointF &topLeft, const Run &run) const;
+
+    const QFont &font() const { return m_font; }
+
+private:
+    struct Glyph {
+        quint32 index = 0;
+        qreal advance = 0;
+        qreal overhang = 0; // ink past the advance, which a line's width includes for its last glyph
+    };
+    static constexpr char16_t First = u'!', Last = u'~';
+
+    QFont m_font;
+    QRawFont m_raw;
+    std::array<Glyph, Last - First + 1> m_glyphs{};
+    qreal m_ascent = 0, m_height = 0;
+    bool m_usable = false;
+};

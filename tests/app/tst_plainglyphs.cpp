@@ -1,0 +1,112 @@
+// Texts drawn from the glyph table must land exactly where, and look exactly
+// as, the text engine's drawing of them does.
+
+#include "platform/PlainGlyphs.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStaticText>
+#include <QTest>
+
+namespace {
+QFont unshaped(qreal pointSize, bool bold)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+QImage drawn(QImage::Format format, const std::function<void(QPainter &)> &draw)
+{
+    QImage image(160, 40, format);
+    image.fill(QColor(0xf0, 0xf0, 0xe0));
+    QPainter painter(&image);
+    painter.setPen(QColor(0x10, 0x20, 0x80));
+    draw(painter);
+    painter.end();
+    return image;
+}
+} // namespace
+
+class TestPlainGlyphs : public QObject {
+    Q_OBJECT
+private slots:
+    void drawsAsTheTextEngine_data();
+    void drawsAsTheTextEngine();
+    void leavesOtherTextsToTheEngine_data();
+    void leavesOtherTextsToTheEngine();
+};
+
+void TestPlainGlyphs::drawsAsTheTextEngine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("pointSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QPointF>("at");
+    const QStringList texts = {QStringLiteral("+12.345"), QStringLiteral("-0.00012E-3"), QStringLiteral("ERR"),
+                               QStringLiteral("WAVWAVij!~"), QStringLiteral("mV"), QStringLiteral("{[(|)]}#%&@"),
+                               QStringLiteral("Af"), QStringLiteral("7j"), QStringLiteral("/Y"), QStringLiteral("T")};
+    for (const QString &text : texts) {
+        QTest::addRow("%s", qPrintable(text)) << text << 9.0 << false << QPointF(3, 4);
+        QTest::addRow("%s, half pixels", qPrintable(text)) << text << 9.0 << false << QPointF(3.5, 4.5);
+        QTest::addRow("%s, quarter pixels", qPrintable(text)) << text << 9.0 << false << QPointF(10.25, 7.75);
+        QTest::addRow("%s, large bold", qPrintable(text)) << text << 15.0 << true << QPointF(2.5, 1);
+    }
+}
+
+void TestPlainGlyphs::drawsAsTheTextEngine()
+{
+    QFETCH(QString, text);
+    QFETCH(qreal, pointSize);
+    QFETCH(bool, bold);
+    QFETCH(QPointF, at);
+    const QFont font = unshaped(pointSize, bold);
+    const PlainGlyphs glyphs(font);
+    const auto run = glyphs.layout(text);
+    QVERIFY(run);
+    QStaticText engine(text);
+    engine.setTextFormat(Qt::PlainText);
+    engine.prepare(QTransform(), font);
+    QCOMPARE(run->size, engine.size());
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        const QImage byTable = drawn(format, [&](QPainter &painter) {
+            painter.setFont(font);
+            glyphs.draw(painter, at, *run);
+        });
+        const QImage byEngine = drawn(format, [&](QPainter &painter) {
+            painter.setFont(font);
+            painter.drawStaticText(at, engine);
+        });
+        QVERIFY(byEngine != drawn(format, [](QPainter &) {}));
+        QVERIFY2(byTable == byEngine, qPrintable(QStringLiteral("format %1").arg(int(format))));
+    }
+}
+
+void TestPlainGlyphs::leavesOtherTextsToTheEngine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("shaped");
+    QTest::newRow("a space") << "1 mV" << false;
+    QTest::newRow("a tab") << "1\tmV" << false;
+    QTest::newRow("Latin-1") << QStringLiteral("25 \u00b0C") << false;
+    QTest::newRow("Japanese") << QStringLiteral("\u6e2c\u5b9a") << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("past 32 characters") << QString(33, u'9') << false;
+    QTest::newRow("a font that shapes") << "+12.345" << true;
+}
+
+void TestPlainGlyphs::leavesOtherTextsToTheEngine()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, shaped);
+    QFont font = unshaped(9, false);
+    if (shaped)
+        font.setStyleStrategy(QFont::PreferDefault);
+    QVERIFY(!PlainGlyphs(font).layout(text));
+}
+
+QTEST_MAIN(TestPlainGlyphs)
+#include "tst_plainglyphs.moc"
