@@ -2,6 +2,7 @@
 
 #include "forms/FormFont.h"
 #include "platform/CachedPanelStyle.h"
+#include "platform/PlainTextField.h"
 #include "platform/MouseButton.h"
 #include "platform/SerialComm.h"
 #include "platform/Twips.h"
@@ -23,7 +24,7 @@ const QColor WindowGrey(0xC0, 0xC0, 0xC0);
 
 QLineEdit *textBox(QWidget *parent, int left, int top, int width, int height)
 {
-    auto *box = new QLineEdit(parent);
+    auto *box = new PlainTextField(parent);
     twips::place(box, left, top, width, height);
     return box;
 }

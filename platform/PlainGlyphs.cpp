@@ -22,7 +22,8 @@ PlainGlyphs::PlainGlyphs(const QFont &font) : m_font(font), m_raw(QRawFont::from
             continue;
         const QRectF ink = m_raw.boundingRect(index);
         // The engine measures the overhang from the glyph's advance in whole pixels.
-        m_glyphs[ch - First] = {index, advance.x(), std::max<qreal>(0, ink.right() - qRound(advance.x()))};
+        m_glyphs[ch - First] = {index, advance.x(), std::max<qreal>(0, ink.right() - qRound(advance.x())), ink.top(),
+                                ink.bottom()};
     }
     // The line's height and baseline as the text engine measures them.
     QStaticText line(QStringLiteral("0"));
@@ -39,13 +40,15 @@ std::optional<PlainGlyphs::Run> PlainGlyphs::layout(QStringView text) const
         return std::nullopt;
     QList<quint32> indexes(text.size());
     QList<QPointF> positions(text.size());
-    qreal x = 0;
+    qreal x = 0, inkTop = 0, inkBottom = 0;
     for (qsizetype at = 0; at < text.size(); ++at) {
         const char16_t ch = text[at].unicode();
         if (ch < First || ch > Last || m_glyphs[ch - First].index == 0)
             return std::nullopt;
         indexes[at] = m_glyphs[ch - First].index;
         positions[at] = QPointF(x, m_ascent);
+        inkTop = std::min(inkTop, m_glyphs[ch - First].inkTop);
+        inkBottom = std::max(inkBottom, m_glyphs[ch - First].inkBottom);
         x += m_glyphs[ch - First].advance;
     }
     Run run;
@@ -53,6 +56,7 @@ std::optional<PlainGlyphs::Run> PlainGlyphs::layout(QStringView text) const
     run.glyphs.setGlyphIndexes(indexes);
     run.glyphs.setPositions(positions);
     run.size = QSizeF(x + m_glyphs[text.back().unicode() - First].overhang, m_height);
+    run.inkHeight = qRound(inkBottom - inkTop);
     return run;
 }
 

@@ -19,6 +19,7 @@ public:
     struct Run {
         QGlyphRun glyphs;
         QSizeF size; // as a one-line layout of the text measures it
+        int inkHeight = 0; // as the font's metrics measure the text's ink, the baseline included
     };
 
     // nullopt for a text this table cannot draw: a character outside printable
@@ -35,6 +36,7 @@ private:
         quint32 index = 0;
         qreal advance = 0;
         qreal overhang = 0; // ink past the advance, which a line's width includes for its last glyph
+        qreal inkTop = 0, inkBottom = 0; // from the baseline, downwards positive
     };
     static constexpr char16_t First = u'!', Last = u'~';
 

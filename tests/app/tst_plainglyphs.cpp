@@ -1,7 +1,9 @@
 // Texts drawn from the glyph table must land exactly where, and look exactly
 // as, the text engine's drawing of them does.
 
+#include "platform/CachedPanelStyle.h"
 #include "platform/PlainGlyphs.h"
+#include "platform/PlainTextField.h"
 
 #include <QApplication>
 #include <QImage>
@@ -38,6 +40,8 @@ private slots:
     void drawsAsTheTextEngine();
     void leavesOtherTextsToTheEngine_data();
     void leavesOtherTextsToTheEngine();
+    void fieldLooksAsThePlainField_data();
+    void fieldLooksAsThePlainField();
 };
 
 void TestPlainGlyphs::drawsAsTheTextEngine_data()
@@ -106,6 +110,61 @@ void TestPlainGlyphs::leavesOtherTextsToTheEngine()
     if (shaped)
         font.setStyleStrategy(QFont::PreferDefault);
     QVERIFY(!PlainGlyphs(font).layout(text));
+}
+
+void TestPlainGlyphs::fieldLooksAsThePlainField_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("frame");
+    QTest::addColumn<qreal>("pointSize");
+    const QList<QPair<const char *, int>> alignments = {{"left", Qt::AlignLeft | Qt::AlignVCenter},
+                                                        {"right", Qt::AlignRight | Qt::AlignVCenter},
+                                                        {"centre", Qt::AlignHCenter | Qt::AlignVCenter}};
+    for (const QString &text : {QStringLiteral("+12.345"), QStringLiteral("12345"), QStringLiteral("mV"),
+                                QStringLiteral("-0.000001E+99"), QStringLiteral("1 mV")}) {
+        for (const auto &[name, alignment] : alignments) {
+            QTest::addRow("%s, %s", qPrintable(text), name) << text << alignment << QSize(121, 18) << true << 9.0;
+            QTest::addRow("%s, %s, odd height", qPrintable(text), name) << text << alignment << QSize(64, 23) << true << 9.0;
+        }
+        QTest::addRow("%s, no frame", qPrintable(text)) << text << int(Qt::AlignLeft | Qt::AlignVCenter) << QSize(90, 20)
+                                                        << false << 9.0;
+        QTest::addRow("%s, large", qPrintable(text)) << text << int(Qt::AlignRight | Qt::AlignVCenter) << QSize(200, 30)
+                                                     << true << 14.0;
+    }
+    QTest::newRow("too wide for the field") << "+12345.6789" << int(Qt::AlignRight | Qt::AlignVCenter) << QSize(40, 18)
+                                            << true << 9.0;
+}
+
+// The field draws a short text itself only where it lands exactly as the plain field's own drawing.
+void TestPlainGlyphs::fieldLooksAsThePlainField()
+{
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    QFETCH(QSize, size);
+    QFETCH(bool, frame);
+    QFETCH(qreal, pointSize);
+    QWidget window;
+    PlainTextField field(&window);
+    QLineEdit plain(&window);
+    CachedPanelStyle::applyTo({&field, &plain}, &window);
+    QVERIFY(qobject_cast<CachedPanelStyle *>(field.style()));
+    for (QLineEdit *each : {static_cast<QLineEdit *>(&field), &plain}) {
+        each->setFont(unshaped(pointSize, false));
+        each->setAlignment(Qt::Alignment(alignment));
+        each->setFrame(frame);
+        each->resize(size);
+        each->setText(text);
+        each->setFocusPolicy(Qt::NoFocus); // neither shows a cursor
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(field.grab().toImage(), plain.grab().toImage());
+    // A new font is drawn in, not the first one's glyphs.
+    for (QLineEdit *each : {static_cast<QLineEdit *>(&field), &plain})
+        each->setFont(unshaped(pointSize + 2, true));
+    QCOMPARE(field.grab().toImage(), plain.grab().toImage());
 }
 
 QTEST_MAIN(TestPlainGlyphs)
