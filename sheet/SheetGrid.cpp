@@ -613,10 +613,26 @@ void SheetGrid::bringIntoView(int row, int col)
     const auto first = [](ScrollMode mode, QHeaderView *header, int section) {
         return mode == ScrollPerItem ? header->visualIndex(section) : header->sectionPosition(section);
     };
-    if (cell.top() < view.top() || cell.bottom() > view.bottom())
+    const bool down = cell.top() < view.top() || cell.bottom() > view.bottom();
+    const bool across = cell.left() < view.left() || cell.right() > view.right();
+    if (!down && !across)
+        return;
+    // A page step shows a new page: it is drawn whole, in one piece, rather
+    // than the old one moved and the rest patched in a region of pieces, which
+    // every fill and copy then follows span by span.
+    QList<QWidget *> views = {viewport()};
+    if (down)
+        views.append(verticalHeader()->viewport());
+    if (across)
+        views.append(horizontalHeader()->viewport());
+    for (QWidget *view : views)
+        view->setUpdatesEnabled(false);
+    if (down)
         verticalScrollBar()->setValue(first(verticalScrollMode(), verticalHeader(), row - 1));
-    if (cell.left() < view.left() || cell.right() > view.right())
+    if (across)
         horizontalScrollBar()->setValue(first(horizontalScrollMode(), horizontalHeader(), col - 1));
+    for (QWidget *view : views)
+        view->setUpdatesEnabled(true);
 }
 
 void SheetGrid::mousePressEvent(QMouseEvent *event)
