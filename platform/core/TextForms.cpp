@@ -111,6 +111,10 @@ std::optional<std::int16_t> toInt16(const QString &text) { return toInteger<std:
 
 QString plainNumber(double value)
 {
+    // Whole numbers, counters mostly, skip the general conversion: it cost a
+    // reading a tenth of its handling. Below 1e15 "g" writes them as integers.
+    if (std::abs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(qint64(value));
     return QString::number(value, 'g', 15);
 }
 

@@ -111,6 +111,12 @@ void TestTextForms::plainNumber_data()
     QTest::newRow("negative") << -120.0 << "-120";
     QTest::newRow("fraction") << 2.5 << "2.5";
     QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("negative zero") << -0.0 << "0";
+    QTest::newRow("largest whole written whole") << 999999999999999.0 << "999999999999999";
+    QTest::newRow("most negative written whole") << -999999999999999.0 << "-999999999999999";
+    QTest::newRow("1e15 with an exponent") << 1e15 << "1e+15";
+    QTest::newRow("whole and huge") << 1e300 << "1e+300";
+    QTest::newRow("small fraction") << 1e-7 << "1e-07";
 }
 
 void TestTextForms::plainNumber()
