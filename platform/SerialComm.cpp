@@ -205,8 +205,12 @@ void SerialComm::deliver()
     m_receivePending = false;
     raise(comEvReceive);
     // Further events come one per turn of the event loop, so a press of the
-    // start button or a click is taken between them however much waits.
-    if (m_taken != takenBefore || m_receivePending)
+    // start button or a click is taken between them however much waits. When
+    // the handler took all there was, the next characters bring the next turn;
+    // but Qt gives no notice of characters it held back while this buffer was
+    // full, so those bring a turn of their own.
+    const bool more = inBufferCount() >= m_rThreshold || m_port->bytesAvailable() > 0;
+    if (m_receivePending || (m_taken != takenBefore && more))
         deliverLater();
 }
 
