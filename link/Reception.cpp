@@ -44,6 +44,19 @@ Reception::Reception(Context &context) : m_context(context), m_form(context.form
     // before belongs to no record that will arrive.
     connect(m_form.test, &QPushButton::clicked, this, &Reception::startNewStream);
     connect(&FrameClock::instance(), &FrameClock::frame, this, &Reception::onFrame);
+    // A field set by another hand after a reading keeps that text: the reading's waits no more.
+    connect(m_form.Text1, &QLineEdit::textChanged, this, [this] {
+        if (!m_settingFields)
+            m_unshown.value.reset();
+    });
+    connect(m_form.Text2, &QLineEdit::textChanged, this, [this] {
+        if (!m_settingFields)
+            m_unshown.unit.reset();
+    });
+    connect(m_form.Text3, &QLineEdit::textChanged, this, [this] {
+        if (!m_settingFields)
+            m_unshown.counter.reset();
+    });
     startNewStream();
 }
 
@@ -96,7 +109,8 @@ link::Advance Reception::enterRecord(const QString &record)
     entered.received = record;
     if (const auto reading = link::parseRecord(record)) {
         if (!m_taken)
-            m_taken = TakenTexts{QString(), m_form.Text2->text(), m_form.Text3->text()};
+            m_taken = TakenTexts{QString(), m_unshown.unit.value_or(m_form.Text2->text()),
+                                 m_unshown.counter.value_or(m_form.Text3->text())};
         m_taken->value = link::shownValue(reading->value, m_context.forms.form3().Option1->isChecked());
         m_taken->unit = reading->unit;
         m_taken->counter = link::nextCount(m_taken->counter);
@@ -113,7 +127,7 @@ link::Advance Reception::enterRecord(const QString &record)
         entered.row = cells.row();
         entered.col = cells.col();
         entered.value = cells.text();
-        entered.counter = m_taken ? m_taken->counter : m_form.Text3->text();
+        entered.counter = m_taken ? m_taken->counter : m_unshown.counter.value_or(m_form.Text3->text());
         emit recordEntered(entered);
     }
     return LineFeed::advanceCell(m_context);
@@ -122,28 +136,42 @@ link::Advance Reception::enterRecord(const QString &record)
 // The fields take the last reading of what was taken at one receive event,
 // once: setting a field lays out its text, most of a reading's cost when
 // readings come in bursts. Their cell was written as each came, so the Data
-// field's change must not write the cell the cursor has moved on to.
+// field's change must not write the cell the cursor has moved on to. When the
+// fields were set less than a frame ago, they take these texts at the next frame.
 void Reception::showTakenTexts()
 {
     if (!m_taken)
         return;
     const TakenTexts taken = *std::exchange(m_taken, std::nullopt);
+    if (m_sinceFieldsSet.isValid() && m_sinceFieldsSet.elapsed() < FrameClock::instance().intervalMs()) {
+        m_unshown = Unshown{taken.value, taken.unit, taken.counter};
+        FrameClock::instance().request();
+        return;
+    }
+    m_unshown = Unshown();
     holdUntilNextFrame(m_form.Text1);
-    {
-        const QSignalBlocker quiet(m_form.Text1);
-        m_form.showInDataField(taken.value);
-    }
-    if (m_form.Text2->text() != taken.unit) {
-        holdUntilNextFrame(m_form.Text2);
-        m_form.Text2->setText(taken.unit);
-    }
     holdUntilNextFrame(m_form.Text3);
-    m_form.Text3->setText(taken.counter);
+    if (m_form.Text2->text() != taken.unit)
+        holdUntilNextFrame(m_form.Text2);
+    setFields(&taken.value, &taken.unit, &taken.counter);
 }
 
-// The fields take each reading's texts before the next turn of the event
-// loop, so whatever reads them next finds the last reading; they are drawn
-// once a frame, with the sheet.
+void Reception::setFields(const QString *value, const QString *unit, const QString *counter)
+{
+    m_sinceFieldsSet.start();
+    m_settingFields = true;
+    if (value) {
+        const QSignalBlocker quiet(m_form.Text1);
+        m_form.showInDataField(*value);
+    }
+    if (unit && m_form.Text2->text() != *unit)
+        m_form.Text2->setText(*unit);
+    if (counter)
+        m_form.Text3->setText(*counter);
+    m_settingFields = false;
+}
+
+// The fields set at once are drawn at the next frame, with the sheet.
 void Reception::holdUntilNextFrame(QLineEdit *field)
 {
     if (m_heldFields.contains(field))
@@ -155,6 +183,11 @@ void Reception::holdUntilNextFrame(QLineEdit *field)
 
 void Reception::onFrame()
 {
+    if (m_unshown.any()) {
+        const Unshown unshown = std::exchange(m_unshown, Unshown());
+        setFields(unshown.value ? &*unshown.value : nullptr, unshown.unit ? &*unshown.unit : nullptr,
+                  unshown.counter ? &*unshown.counter : nullptr);
+    }
     for (QLineEdit *field : std::as_const(m_heldFields))
         field->setUpdatesEnabled(true);
     m_heldFields.clear();

@@ -7,6 +7,7 @@
 #include "link/core/EnteredRecord.h"
 #include "link/core/RecordStream.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -35,6 +36,7 @@ private:
     link::Advance enterRecord(const QString &record);
     void startNewStream();
     void showTakenTexts();
+    void setFields(const QString *value, const QString *unit, const QString *counter);
     void holdUntilNextFrame(QLineEdit *field);
     void onFrame();
 
@@ -50,4 +52,13 @@ private:
         QString value, unit, counter;
     };
     std::optional<TakenTexts> m_taken;
+    // Readings faster than the display: the fields take the last texts of a
+    // frame at the frame. A field another hand sets meanwhile keeps that text.
+    struct Unshown {
+        std::optional<QString> value, unit, counter;
+        bool any() const { return value || unit || counter; }
+    };
+    Unshown m_unshown;
+    QElapsedTimer m_sinceFieldsSet;
+    bool m_settingFields = false;
 };

@@ -44,6 +44,7 @@ private slots:
     void everyRecordOfABurst();
     void splitAtEveryPosition();
     void screenFollowsByFrames();
+    void fieldsTakeTheLastReadingOfAFrame();
     void counter_data();
     void counter();
     void sheetFullWarnsOncePerArrival();
@@ -159,8 +160,8 @@ void TestReception::splitAtEveryPosition()
     QCOMPARE(enteredDownColumnOne(f), expected);
 }
 
-// Readings faster than the display: the fields hold the last one at once and
-// are drawn again at the next frame; the view steps a page, the cursor on top.
+// Readings faster than the display: the fields hold the last one by the next
+// frame and are drawn again then; the view steps a page, the cursor on top.
 void TestReception::screenFollowsByFrames()
 {
     LinkFixture f;
@@ -180,6 +181,39 @@ void TestReception::screenFollowsByFrames()
     QVERIFY2(top > 1 && top <= 61, qPrintable(QString::number(top)));
     QVERIFY(grid.viewport()->rect().contains(grid.visualRect(grid.model()->index(60, 0))));
     QCOMPARE(grid.columnAt(0) + 1, 1);
+}
+
+// Readings less than a frame apart: the fields take the last one's texts at
+// the frame, except a field another hand set meanwhile, which keeps that text.
+void TestReception::fieldsTakeTheLastReadingOfAFrame()
+{
+    LinkFixture f;
+    QVERIFY(f.openPort());
+    Form1 &form = f.program.form1();
+    const auto enterNow = [&](int number) {
+        f.pty.write(numbered(number));
+        QElapsedTimer waited;
+        waited.start();
+        while (f.cell(number, 1).isEmpty() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return !f.cell(number, 1).isEmpty();
+    };
+    QVERIFY(enterNow(1));
+    QVERIFY(enterNow(2));
+    form.Text3->setText(QStringLiteral("0")); // the counter's reset, before the frame
+    QVERIFY(enterNow(3));
+    QVERIFY(enterNow(4));
+    QTRY_VERIFY(!FrameClock::instance().pending());
+    QCOMPARE(form.Text1->text(), QStringLiteral("+000004"));
+    QCOMPARE(form.Text3->text(), QStringLiteral("2"));
+    form.Text2->setText(QStringLiteral("unit")); // the unit field cleared by a cell's click, say
+    QVERIFY(enterNow(5));
+    form.Text2->setText(QString());
+    QTRY_VERIFY(!FrameClock::instance().pending());
+    QCOMPARE(form.Text1->text(), QStringLiteral("+000005"));
+    QCOMPARE(form.Text2->text(), QString());
+    QCOMPARE(form.Text3->text(), QStringLiteral("3"));
+    QCOMPARE(f.cell(4, 1), QStringLiteral("+000004"));
 }
 
 void TestReception::counter_data()
