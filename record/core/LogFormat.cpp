@@ -13,8 +13,14 @@ void appendField(QByteArray &out, QStringView text)
     }
     if (quoted)
         out += '"';
-    if (ascii) {
-        // The usual record: no conversion, no allocation.
+    if (ascii && !quoted) {
+        // The usual field: no conversion, no allocation, one copy.
+        const qsizetype at = out.size();
+        out.resize(at + text.size());
+        char *to = out.data() + at;
+        for (const QChar c : text)
+            *to++ = char(c.unicode());
+    } else if (ascii) {
         for (const QChar c : text) {
             if (c == u'"')
                 out += '"';
@@ -36,6 +42,19 @@ void appendDigits(QByteArray &out, int value, int width)
         value /= 10;
     }
     out.append(digits, width);
+}
+
+// Cells' rows and columns, without a string of their own.
+void appendNumber(QByteArray &out, int value)
+{
+    if (value < 0 || value > 99999) {
+        out += QByteArray::number(value);
+        return;
+    }
+    int width = 1;
+    for (int rest = value; rest >= 10; rest /= 10)
+        ++width;
+    appendDigits(out, value, width);
 }
 
 qint64 floorDiv(qint64 a, qint64 b)
@@ -72,9 +91,9 @@ void appendRow(QByteArray &out, const link::EnteredRecord &record, TimeText &tim
 {
     time.append(out, record.msecsSinceEpoch);
     out += ',';
-    out += QByteArray::number(record.row);
+    appendNumber(out, record.row);
     out += ',';
-    out += QByteArray::number(record.col);
+    appendNumber(out, record.col);
     out += ',';
     appendField(out, record.value);
     out += ',';
