@@ -15,8 +15,13 @@ PlainTextField::PlainTextField(QWidget *parent) : QLineEdit(parent) {}
 
 void PlainTextField::paintEvent(QPaintEvent *event)
 {
-    if (!paintPlainly())
-        QLineEdit::paintEvent(event);
+    QPainter painter(this);
+    if (m_backdrop)
+        painter.fillRect(rect(), *m_backdrop);
+    if (paintPlainly(painter))
+        return;
+    painter.end();
+    QLineEdit::paintEvent(event);
 }
 
 void PlainTextField::changeEvent(QEvent *event)
@@ -24,11 +29,48 @@ void PlainTextField::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange)
         m_glyphs.reset();
     QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange
+        || event->type() == QEvent::StyleChange)
+        takeBackdrop();
+}
+
+bool PlainTextField::event(QEvent *event)
+{
+    const bool done = QLineEdit::event(event);
+    if (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        takeBackdrop();
+    return done;
+}
+
+std::optional<QColor> PlainTextField::flatBackdrop() const
+{
+    const QWidget *parent = parentWidget();
+    if (!parent || isWindow() || !parent->autoFillBackground() || parent->testAttribute(Qt::WA_StyleSheet)
+        || parent->testAttribute(Qt::WA_TranslucentBackground))
+        return std::nullopt;
+    const QBrush &fill = parent->palette().brush(parent->backgroundRole());
+    if (fill.style() != Qt::SolidPattern || !fill.color().isValid() || fill.color().alpha() != 255)
+        return std::nullopt;
+    for (const QObject *child : parent->children()) {
+        const auto *sibling = qobject_cast<const QWidget *>(child);
+        if (sibling && sibling != this && !sibling->isWindow() && sibling->isVisible()
+            && sibling->geometry().intersects(geometry()))
+            return std::nullopt;
+    }
+    return fill.color();
+}
+
+// Checked when the field shows, moves or resizes, or the parent's look may
+// have changed; a sibling moved over the field later is not noticed.
+void PlainTextField::takeBackdrop()
+{
+    m_backdrop = flatBackdrop();
+    setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.has_value());
 }
 
 // Places the text as the plain field does when it fits: its line centred in
 // the contents, the text aligned in the line, the baseline at the font's ascent.
-bool PlainTextField::paintPlainly()
+bool PlainTextField::paintPlainly(QPainter &painter)
 {
     // Whatever the plain field draws besides its text, or a text it may have scrolled, is left to it.
     if (hasFocus() || hasSelectedText() || echoMode() != QLineEdit::Normal || !inputMask().isEmpty()
@@ -68,7 +110,6 @@ bool PlainTextField::paintPlainly()
     default:
         break;
     }
-    QPainter painter(this);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
     painter.setClipRect(contents);
     painter.setPen(palette().text().color());

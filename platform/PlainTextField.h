@@ -18,9 +18,16 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
-    bool paintPlainly();
+    bool paintPlainly(QPainter &painter);
+    // The flat colour the parent fills this field's place with, when nothing
+    // else shows under it: the field then paints its whole place itself, and
+    // the window is spared painting the parent first at every reading.
+    std::optional<QColor> flatBackdrop() const;
+    void takeBackdrop();
 
     std::optional<PlainGlyphs> m_glyphs; // for the field's font
+    std::optional<QColor> m_backdrop;
 };

@@ -119,22 +119,28 @@ void TestPlainGlyphs::fieldLooksAsThePlainField_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("frame");
     QTest::addColumn<qreal>("pointSize");
+    QTest::addColumn<bool>("flatParent");
     const QList<QPair<const char *, int>> alignments = {{"left", Qt::AlignLeft | Qt::AlignVCenter},
                                                         {"right", Qt::AlignRight | Qt::AlignVCenter},
                                                         {"centre", Qt::AlignHCenter | Qt::AlignVCenter}};
     for (const QString &text : {QStringLiteral("+12.345"), QStringLiteral("12345"), QStringLiteral("mV"),
                                 QStringLiteral("-0.000001E+99"), QStringLiteral("1 mV")}) {
         for (const auto &[name, alignment] : alignments) {
-            QTest::addRow("%s, %s", qPrintable(text), name) << text << alignment << QSize(121, 18) << true << 9.0;
-            QTest::addRow("%s, %s, odd height", qPrintable(text), name) << text << alignment << QSize(64, 23) << true << 9.0;
+            QTest::addRow("%s, %s", qPrintable(text), name) << text << alignment << QSize(121, 18) << true << 9.0 << false;
+            QTest::addRow("%s, %s, odd height", qPrintable(text), name)
+                << text << alignment << QSize(64, 23) << true << 9.0 << false;
+            QTest::addRow("%s, %s, on a grey parent", qPrintable(text), name)
+                << text << alignment << QSize(121, 18) << true << 9.0 << true;
         }
         QTest::addRow("%s, no frame", qPrintable(text)) << text << int(Qt::AlignLeft | Qt::AlignVCenter) << QSize(90, 20)
-                                                        << false << 9.0;
+                                                        << false << 9.0 << false;
         QTest::addRow("%s, large", qPrintable(text)) << text << int(Qt::AlignRight | Qt::AlignVCenter) << QSize(200, 30)
-                                                     << true << 14.0;
+                                                     << true << 14.0 << false;
     }
     QTest::newRow("too wide for the field") << "+12345.6789" << int(Qt::AlignRight | Qt::AlignVCenter) << QSize(40, 18)
-                                            << true << 9.0;
+                                            << true << 9.0 << false;
+    QTest::newRow("too wide, on a grey parent") << "+12345.6789" << int(Qt::AlignRight | Qt::AlignVCenter)
+                                                << QSize(40, 18) << true << 9.0 << true;
 }
 
 // The field draws a short text itself only where it lands exactly as the plain field's own drawing.
@@ -145,7 +151,16 @@ void TestPlainGlyphs::fieldLooksAsThePlainField()
     QFETCH(QSize, size);
     QFETCH(bool, frame);
     QFETCH(qreal, pointSize);
+    QFETCH(bool, flatParent);
     QWidget window;
+    window.resize(600, 100);
+    if (flatParent) {
+        // Under a field that paints its whole place: the parent's colour, as the parent paints it.
+        window.setAutoFillBackground(true);
+        QPalette grey = window.palette();
+        grey.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
+        window.setPalette(grey);
+    }
     PlainTextField field(&window);
     QLineEdit plain(&window);
     CachedPanelStyle::applyTo({&field, &plain}, &window);
@@ -158,13 +173,18 @@ void TestPlainGlyphs::fieldLooksAsThePlainField()
         each->setText(text);
         each->setFocusPolicy(Qt::NoFocus); // neither shows a cursor
     }
+    plain.move(0, 50);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(field.grab().toImage(), plain.grab().toImage());
+    QCOMPARE(field.testAttribute(Qt::WA_OpaquePaintEvent), flatParent);
+    const auto looks = [&](QWidget &each) {
+        return flatParent ? window.grab(each.geometry()).toImage() : each.grab().toImage();
+    };
+    QCOMPARE(looks(field), looks(plain));
     // A new font is drawn in, not the first one's glyphs.
     for (QLineEdit *each : {static_cast<QLineEdit *>(&field), &plain})
         each->setFont(unshaped(pointSize + 2, true));
-    QCOMPARE(field.grab().toImage(), plain.grab().toImage());
+    QCOMPARE(looks(field), looks(plain));
 }
 
 QTEST_MAIN(TestPlainGlyphs)
