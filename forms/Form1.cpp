@@ -1,6 +1,7 @@
 #include "forms/Form1.h"
 
 #include "forms/FormFont.h"
+#include "forms/ProgressBar.h"
 #include "platform/CachedPanelStyle.h"
 #include "platform/PlainTextField.h"
 #include "platform/MouseButton.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QSignalBlocker>
 
 #include <limits>
@@ -74,7 +74,7 @@ Form1::Form1(QWidget *parent)
     Label3 = formLabel(QStringLiteral("Number of Measurement"), client, 5040, 0, 1095, 360);
     Command1 = new WrappingButton(QStringLiteral("Clear Numbers"), client);
     twips::place(Command1, 3600, 120, 1335, 495);
-    ProgressBar1 = new QProgressBar(client);
+    ProgressBar1 = new ProgressBar(client);
     ProgressBar1->setRange(0, 405);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);

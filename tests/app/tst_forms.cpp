@@ -1,6 +1,7 @@
 #include "forms/Form1.h"
 #include "forms/Forms.h"
 #include "forms/OptionDialog.h"
+#include "forms/ProgressBar.h"
 
 #include <QTest>
 
@@ -11,6 +12,13 @@ class TestForms : public QObject {
 private slots:
     void setupsRunOnceWhateverTheOrder();
     void setupOfAReceiverGoneIsDropped();
+    void progressTextAsThePlainBars_data();
+    void progressTextAsThePlainBars();
+
+private:
+    // Kept from row to row, so that each row finds the text the row before made.
+    ProgressBar m_bar;
+    QProgressBar m_plainBar;
 };
 
 void TestForms::setupsRunOnceWhateverTheOrder()
@@ -44,6 +52,50 @@ void TestForms::setupOfAReceiverGoneIsDropped()
     }
     forms.form4();
     QCOMPARE(ran, 0);
+}
+
+void TestForms::progressTextAsThePlainBars_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    // Each row changes one thing of the row before, at the percentage that row ended on.
+    const QLocale c(QLocale::C);
+    const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+    QTest::newRow("main window's range") << QStringLiteral("%p%") << c << 0 << 405;
+    QTest::newRow("other format") << QStringLiteral("%p of 100") << c << 0 << 405;
+    QTest::newRow("other digits") << QStringLiteral("%p of 100") << arabic << 0 << 405;
+    QTest::newRow("maximum in the text") << QStringLiteral("%m: %p%") << c << 0 << 405;
+    QTest::newRow("other maximum, same percentage") << QStringLiteral("%m: %p%") << c << 0 << 406;
+    QTest::newRow("value in the text") << QStringLiteral("%v/%m") << c << 0 << 405;
+    QTest::newRow("range off zero") << QStringLiteral("%p%") << c << -50 << 50;
+    QTest::newRow("one step") << QStringLiteral("%p%") << c << 7 << 7;
+    QTest::newRow("no range") << QStringLiteral("%p%") << c << 0 << 0;
+}
+
+// The bar's text is the plain bar's at every value, and after every change of what makes it.
+void TestForms::progressTextAsThePlainBars()
+{
+    QFETCH(QString, format);
+    QFETCH(QLocale, locale);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    for (QProgressBar *bar : {static_cast<QProgressBar *>(&m_bar), &m_plainBar}) {
+        bar->setFormat(format);
+        bar->setLocale(locale);
+        bar->setRange(minimum, maximum);
+    }
+    QCOMPARE(m_bar.text(), m_plainBar.text());
+    for (int value = minimum - 1; value <= maximum + 1; ++value) {
+        m_bar.setValue(value);
+        m_plainBar.setValue(value);
+        QCOMPARE(m_bar.text(), m_plainBar.text());
+    }
+    const int middle = minimum + (maximum - minimum) / 2;
+    m_bar.setValue(middle);
+    m_plainBar.setValue(middle);
+    QCOMPARE(m_bar.text(), m_plainBar.text());
 }
 
 QTEST_MAIN(TestForms)

@@ -1,0 +1,19 @@
+#include "forms/ProgressBar.h"
+
+#include <climits>
+
+QString ProgressBar::text() const
+{
+    const int low = minimum(), high = maximum(), now = value();
+    const QString shape = format();
+    // Texts that depend on more than the percentage, and those without one, are made as the plain bar makes them.
+    if ((low == 0 && high == 0) || now < low || now == INT_MIN || shape.contains(QLatin1String("%v")))
+        return QProgressBar::text();
+    const qint64 steps = qint64(high) - low;
+    // The plain bar's own rounding.
+    const int percent = steps == 0 ? 100 : int((qint64(now) - low) * 100.0 / steps);
+    const QLocale here = locale();
+    if (percent != m_made.percent || steps != m_made.steps || shape != m_made.format || here != m_made.locale)
+        m_made = {shape, here, steps, percent, QProgressBar::text()};
+    return m_made.text;
+}
