@@ -13,7 +13,12 @@ QString ProgressBar::text() const
     // The plain bar's own rounding.
     const int percent = steps == 0 ? 100 : int((qint64(now) - low) * 100.0 / steps);
     const QLocale here = locale();
-    if (percent != m_made.percent || steps != m_made.steps || shape != m_made.format || here != m_made.locale)
-        m_made = {shape, here, steps, percent, QProgressBar::text()};
-    return m_made.text;
+    if (steps != m_made.steps || shape != m_made.format || here != m_made.locale)
+        m_made = {shape, here, steps, {}};
+    if (m_made.texts.size() <= percent)
+        m_made.texts.resize(percent + 1);
+    QString &text = m_made.texts[percent];
+    if (text.isNull())
+        text = QProgressBar::text();
+    return text;
 }

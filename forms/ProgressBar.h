@@ -4,10 +4,10 @@
 #include <QLocale>
 #include <QProgressBar>
 
-// A QProgressBar that formats its text once per percentage step. The plain bar
-// formats it through the locale at every change of value, even with the text
-// hidden, to decide whether to redraw; a walk over the sheet changes the value
-// hundreds of times, and that formatting cost more than the walk's own work.
+// A QProgressBar that formats each percentage's text once. The plain bar
+// formats its text through the locale at every change of value, even with the
+// text hidden, to decide whether to redraw; a walk over the sheet changes the
+// value hundreds of times, and that formatting cost more than the walk's own work.
 class ProgressBar : public QProgressBar {
     Q_OBJECT
 public:
@@ -16,13 +16,12 @@ public:
     QString text() const override;
 
 private:
-    // What the last text was made of, and the text.
+    // What the texts were made of, and the text of each percentage made so far.
     struct Made {
         QString format;
         QLocale locale;
-        qint64 steps = 0; // the range, the text's %m
-        int percent = -1;
-        QString text;
+        qint64 steps = -1; // the range, the text's %m
+        QList<QString> texts;
     };
     mutable Made m_made;
 };
