@@ -36,7 +36,7 @@ void NewOpen::saveThenEmpty()
     runFileCommand(m_form, m_ui, m_options, FileDialogRequest::Mode::Save,
                    [this](BulkCommand &bulk, const QString &path) {
         const FileFailure failure =
-            writeSheetFile(path, exchange::sheetText(bulk.cells(), exchange::SheetLayout::ColumnMajor));
+            writeSheetFile(path, exchange::sheetFile(bulk.cells(), exchange::SheetLayout::ColumnMajor));
         if (!failure)
             emptySheet(bulk);
         return failure;

@@ -20,6 +20,6 @@ void SaveText::mnuSave_Click()
     runFileCommand(m_form, m_ui, m_options, FileDialogRequest::Mode::Save,
                    [](BulkCommand &bulk, const QString &path) {
         return writeSheetFile(path,
-                              exchange::sheetText(bulk.cells(), exchange::SheetLayout::RowMajor, bulk.progress()));
+                              exchange::sheetFile(bulk.cells(), exchange::SheetLayout::RowMajor, bulk.progress()));
     });
 }

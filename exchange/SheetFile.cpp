@@ -109,9 +109,8 @@ std::optional<int> openSheetFile(const QString &path, int access, QString &reaso
 }
 } // namespace
 
-FileFailure writeSheetFile(const QString &path, const QString &text)
+FileFailure writeSheetFile(const QString &path, const QByteArray &bytes)
 {
-    const QByteArray bytes = text.toUtf8();
     struct stat target {};
     if (::stat(QFile::encodeName(path).constData(), &target) == 0) {
         // Even a user whose rights reach every file leaves a read-only one alone.

@@ -24,11 +24,11 @@ void runFileCommand(Form1 &form, UserInteraction &ui, OptionStore &options, File
                     const std::function<FileFailure(BulkCommand &bulk, const QString &path)> &walk);
 constexpr int SavedTitleMs = 4000;
 
-// UTF-8 without a byte order mark. A file is replaced only once the whole text
-// is written; one without write permission is never replaced. Nothing waits on
-// a special file: only regular files and the memory devices (/dev/null,
-// /dev/zero, /dev/full) are written or read.
-FileFailure writeSheetFile(const QString &path, const QString &text);
+// A file is replaced only once all its bytes are written; one without write
+// permission is never replaced. Nothing waits on a special file: only regular
+// files and the memory devices (/dev/null, /dev/zero, /dev/full) are written
+// or read.
+FileFailure writeSheetFile(const QString &path, const QByteArray &bytes);
 
 // The most Open reads: 40,000 cells of 200 bytes, far more than any saved sheet of readings.
 constexpr qint64 MaxSheetFileBytes = 8 * 1024 * 1024;

@@ -30,59 +30,82 @@ void forEachDataCell(SheetLayout layout, Visit visit, LineDone lineDone)
     }
 }
 
+// The characters that put a cell in quotes.
+bool isQuoted(char16_t ch)
+{
+    constexpr quint64 quoted = 1ull << u',' | 1ull << u'"' | 1ull << u'\r' | 1ull << u'\n';
+    return ch < 64 && (quoted >> ch & 1);
+}
+
 bool needsQuotes(QStringView cell)
 {
     // A leading U+FEFF at the start of a file would be read back as a byte order mark and dropped.
     if (cell.startsWith(QChar(0xFEFF)))
         return true;
-    for (const QChar qch : cell) {
-        const char16_t ch = qch.unicode();
-        if (ch <= u',' && (ch == u',' || ch == u'"' || ch == u'\r' || ch == u'\n'))
-            return true;
-    }
-    return false;
+    return std::any_of(cell.cbegin(), cell.cend(), [](QChar ch) { return isQuoted(ch.unicode()); });
 }
 
-// Writes the cell's item and its comma at out; the end of what it wrote. The
-// room it needs is at most twice the cell and three characters more.
-QChar *writeItem(QChar *out, const QString &cell)
+// The most bytes a cell's item and its comma take: three for each UTF-16 unit
+// (a doubled quote takes two), the quotes and the comma.
+qsizetype itemRoom(const QString &cell)
 {
-    if (needsQuotes(cell)) {
-        *out++ = u'"';
-        for (const QChar ch : cell) {
-            if (ch == u'"')
-                *out++ = u'"';
-            *out++ = ch;
+    return 3 * cell.size() + 3;
+}
+
+// Writes the cell's item and its comma in UTF-8 at out; the end of what it wrote.
+char *writeItem(char *out, const QString &cell)
+{
+    // Readings are ASCII without separators: their bytes are their characters.
+    const char16_t *ch = reinterpret_cast<const char16_t *>(cell.constData());
+    const char16_t *const end = ch + cell.size();
+    char *const start = out;
+    for (; ch != end && *ch < 0x80 && !isQuoted(*ch); ++ch)
+        *out++ = char(*ch);
+    if (ch != end) {
+        out = start;
+        // Converted cell by cell, each cell whole: a surrogate never pairs across a separator, so the
+        // bytes are those of the whole text converted at once.
+        QByteArray bytes;
+        if (needsQuotes(cell)) {
+            QString quoted = cell;
+            quoted.replace(u'"', QStringLiteral("\"\""));
+            bytes = (u'"' + quoted + u'"').toUtf8();
+        } else {
+            bytes = cell.toUtf8();
         }
-        *out++ = u'"';
-    } else {
-        out = std::copy(cell.cbegin(), cell.cend(), out);
+        out = std::copy(bytes.cbegin(), bytes.cend(), out);
     }
-    *out++ = u',';
+    *out++ = ',';
     return out;
 }
 
 } // namespace
 
-QString sheetText(SheetCells &cells, SheetLayout layout, const ProgressReport &lineDone)
+QByteArray sheetFile(SheetCells &cells, SheetLayout layout, const ProgressReport &lineDone)
 {
     const CursorReturn back(cells);
-    qsizetype room = 0;
+    // Room for readings; a longer cell makes more.
+    QByteArray file(qsizetype(LastDataRow) * (LastDataCol * (TypicalCellLength + 1) + 2), Qt::Uninitialized);
+    char *out = file.data();
     forEachDataCell(
-        layout, [&](int row, int col) { room += 2 * cells.cell(row, col).size() + 3; }, [&](int) { room += 2; });
-    QString text(room, Qt::Uninitialized);
-    QChar *const start = text.data();
-    QChar *out = start;
-    forEachDataCell(
-        layout, [&](int row, int col) { out = writeItem(out, cells.cell(row, col)); },
+        layout,
+        [&](int row, int col) {
+            const QString &cell = cells.cell(row, col);
+            const qsizetype written = out - file.constData();
+            if (file.size() - written < itemRoom(cell) + 2) { // and a line end
+                file.resize(std::max(2 * file.size(), written + itemRoom(cell) + 2));
+                out = file.data() + written;
+            }
+            out = writeItem(out, cell);
+        },
         [&](int line) {
-            *out++ = u'\r';
-            *out++ = u'\n';
+            *out++ = '\r';
+            *out++ = '\n';
             if (lineDone)
                 lineDone(line);
         });
-    text.truncate(out - start);
-    return text;
+    file.truncate(out - file.constData());
+    return file;
 }
 
 void emptyDataArea(SheetCells &cells)

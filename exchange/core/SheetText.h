@@ -7,6 +7,7 @@
 
 #include "exchange/core/SheetWalk.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -14,8 +15,9 @@ namespace exchange {
 
 enum class SheetLayout { RowMajor, ColumnMajor };
 
-// Reports each finished line's number when lineDone is set; the cursor ends where it was.
-QString sheetText(sheet::SheetCells &cells, SheetLayout layout, const ProgressReport &lineDone = {});
+// The file in UTF-8 without a byte order mark. Reports each finished line's
+// number when lineDone is set; the cursor ends where it was.
+QByteArray sheetFile(sheet::SheetCells &cells, SheetLayout layout, const ProgressReport &lineDone = {});
 
 // Empties every cell of the data area; the cursor ends where it was.
 void emptyDataArea(sheet::SheetCells &cells);

@@ -64,9 +64,9 @@ QString commas(int count)
 const QString EmptyRowLine = commas(100) + QStringLiteral("\r\n");
 const QString EmptyColumnLine = commas(400) + QStringLiteral("\r\n");
 
-QString rowMajor(SheetCells &cells)
+QByteArray rowMajor(SheetCells &cells)
 {
-    return exchange::sheetText(cells, SheetLayout::RowMajor);
+    return exchange::sheetFile(cells, SheetLayout::RowMajor);
 }
 } // namespace
 
@@ -255,6 +255,17 @@ void TestExchangeFormats::saveText_data()
     QTest::newRow("character outside the BMP as it is, quoted with a comma")
         << Cells{{1, 1, QStringLiteral("\U0001D465")}, {1, 2, QStringLiteral("\U0001D465,")}}
         << QStringLiteral("\U0001D465,\"\U0001D465,\",") + commas(98) + "\r\n";
+    QTest::newRow("Japanese with a quote") << Cells{{1, 1, "\"日本\""}}
+                                           << QStringLiteral("\"\"\"日本\"\"\",") + commas(99) + "\r\n";
+    // Each broken pair is written as converting the whole text at once writes it.
+    const QString high(QChar(0xD835)), low(QChar(0xDC65));
+    QTest::newRow("halves of a pair, apart and quoted")
+        << Cells{{1, 1, high}, {1, 2, low}, {1, 3, high + u'"'}, {1, 4, u'x' + low}}
+        << high + u',' + low + QStringLiteral(",\"") + high + QStringLiteral("\"\"\",x") + low + u','
+               + commas(96) + "\r\n";
+    const QString megabyte(1 << 20, u'7');
+    QTest::newRow("cell longer than the room for a sheet of readings")
+        << Cells{{1, 1, megabyte}, {1, 2, "1"}} << megabyte + QStringLiteral(",1,") + commas(98) + "\r\n";
 }
 
 void TestExchangeFormats::saveText()
@@ -264,7 +275,7 @@ void TestExchangeFormats::saveText()
     SheetCells sheet;
     fill(sheet, cells);
     sheet.select(7, 8, 9, 9);
-    QCOMPARE(rowMajor(sheet), firstLine + EmptyRowLine.repeated(399));
+    QCOMPARE(rowMajor(sheet), (firstLine + EmptyRowLine.repeated(399)).toUtf8());
     QCOMPARE(sheet.selection(), (sheet::CellRect{7, 8, 7, 8}));
 }
 
@@ -272,15 +283,15 @@ void TestExchangeFormats::saveTextLeavesOutLabelsAndGuards()
 {
     SheetCells sheet;
     fill(sheet, {{0, 5, "V 5"}, {5, 0, "H 5"}, {401, 3, "guard"}, {3, 101, "guard"}, {401, 101, "corner"}});
-    QCOMPARE(rowMajor(sheet), EmptyRowLine.repeated(400));
-    QCOMPARE(exchange::sheetText(sheet, SheetLayout::ColumnMajor), EmptyColumnLine.repeated(100));
+    QCOMPARE(rowMajor(sheet), EmptyRowLine.repeated(400).toUtf8());
+    QCOMPARE(exchange::sheetFile(sheet, SheetLayout::ColumnMajor), EmptyColumnLine.repeated(100).toUtf8());
 }
 
 void TestExchangeFormats::saveTextReportsRows()
 {
     SheetCells sheet;
     QList<int> lines;
-    exchange::sheetText(sheet, SheetLayout::RowMajor, [&](int line) { lines << line; });
+    exchange::sheetFile(sheet, SheetLayout::RowMajor, [&](int line) { lines << line; });
     QCOMPARE(lines.size(), 400);
     QCOMPARE(lines.first(), 1);
     QCOMPARE(lines.last(), 400);
@@ -328,7 +339,7 @@ void TestExchangeFormats::columnTextRoundTrip()
     SheetCells saved;
     fill(saved, texts);
     saved.select(3, 4, 3, 4);
-    const QString text = exchange::sheetText(saved, SheetLayout::ColumnMajor);
+    const QString text = QString::fromUtf8(exchange::sheetFile(saved, SheetLayout::ColumnMajor));
     QCOMPARE(saved.row(), 3);
     QCOMPARE(saved.col(), 4);
 
@@ -356,6 +367,11 @@ void TestExchangeFormats::columnFileRoundTrip_data()
     QTest::newRow("repeats apart, quoted and in other columns")
         << Cells{{1, 1, "1,5"}, {2, 1, "1,5"}, {3, 1, "x"}, {4, 1, "\"x\""}, {5, 1, "x"}, {400, 1, "x"},
                  {1, 2, "x"},   {2, 2, "日本"}, {3, 2, "日本"}, {4, 2, "\r\n"}, {5, 2, "\r\n"}};
+    Cells longer;
+    for (int col = 1; col <= 100; ++col)
+        for (int row = 1; row <= 400; ++row)
+            longer.append({row, col, QStringLiteral("%1.%2").arg(row * 1000003).arg(col, 4, 10, QLatin1Char('0'))});
+    QTest::newRow("every cell longer than a reading") << longer;
 }
 
 // Open then the New's save give back the very bytes of the file opened.
@@ -364,11 +380,11 @@ void TestExchangeFormats::columnFileRoundTrip()
     QFETCH(Cells, cells);
     SheetCells saved;
     fill(saved, cells);
-    const QByteArray file = exchange::sheetText(saved, SheetLayout::ColumnMajor).toUtf8();
+    const QByteArray file = exchange::sheetFile(saved, SheetLayout::ColumnMajor);
 
     SheetCells opened;
     QVERIFY(exchange::loadColumnMajorText(opened, QString::fromUtf8(file)));
-    QCOMPARE(exchange::sheetText(opened, SheetLayout::ColumnMajor).toUtf8(), file);
+    QCOMPARE(exchange::sheetFile(opened, SheetLayout::ColumnMajor), file);
     QCOMPARE(filledCells(opened), sorted(cells));
 }
 
@@ -404,7 +420,7 @@ void TestExchangeFormats::openOfSaveTextScramblesPlacement()
         for (int col = 1; col <= 100; ++col)
             fill(saved, {{row, col, QStringLiteral("r%1c%2").arg(row).arg(col)}});
     SheetCells opened;
-    QVERIFY(exchange::loadColumnMajorText(opened, rowMajor(saved)));
+    QVERIFY(exchange::loadColumnMajorText(opened, QString::fromUtf8(rowMajor(saved))));
     const auto at = [&](int row, int col) { return opened.cell(row, col); };
     QCOMPARE(at(1, 1), QStringLiteral("r1c1"));
     QCOMPARE(at(100, 1), QStringLiteral("r1c100"));

@@ -58,13 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fill(written, text.split(QChar(0x1f)));
 
     sheet::SheetCells opened;
-    require(exchange::loadColumnMajorText(opened, exchange::sheetText(written, exchange::SheetLayout::ColumnMajor)),
+    require(exchange::loadColumnMajorText(
+                opened, QString::fromUtf8(exchange::sheetFile(written, exchange::SheetLayout::ColumnMajor))),
             "a written column-major file loads");
     for (int row = 1; row <= LastDataRow; ++row)
         for (int col = 1; col <= LastDataCol; ++col)
             require(opened.cell(row, col) == readBack(written.cell(row, col)), "New's file opens to the same cells");
 
-    const QString saved = exchange::sheetText(written, exchange::SheetLayout::RowMajor);
+    const QString saved = QString::fromUtf8(exchange::sheetFile(written, exchange::SheetLayout::RowMajor));
     exchange::ItemReader savedFile(saved);
     for (int row = 1; row <= LastDataRow; ++row) {
         for (int col = 1; col <= LastDataCol; ++col) {
