@@ -75,13 +75,23 @@ void StartupExit::Form_Load()
         position = QPoint(0, 0);
     m_form.move(position);
 
-    forms.form2().cmbBorate->setCurrentText(options.read(Option::Bourate));
-    forms.form2().cmbCom->setCurrentText(options.read(Option::Comport));
-    forms.form4().Text1->setText(options.read(Option::Kaigyo));
-    forms.form4().Option1->setChecked(options.readTruth(Option::Tate));
-    forms.form4().Option2->setChecked(options.readTruth(Option::Yoko));
-    forms.form3().Option1->setChecked(options.readTruth(Option::dperiod));
-    forms.form3().Option2->setChecked(options.readTruth(Option::dcomma));
+    // The dialogs are made at their first use, after the first paint; they take the options as read now.
+    const QString settings = options.read(Option::Bourate), port = options.read(Option::Comport);
+    forms.whenCreated(this, [settings, port](Form2 &dialog) {
+        dialog.cmbBorate->setCurrentText(settings);
+        dialog.cmbCom->setCurrentText(port);
+    });
+    forms.whenCreated(this, [count = options.read(Option::Kaigyo), longitudinal = options.readTruth(Option::Tate),
+                             lateral = options.readTruth(Option::Yoko)](Form4 &dialog) {
+        dialog.Text1->setText(count);
+        dialog.Option1->setChecked(longitudinal);
+        dialog.Option2->setChecked(lateral);
+    });
+    forms.whenCreated(this, [period = options.readTruth(Option::dperiod),
+                             comma = options.readTruth(Option::dcomma)](Form3 &dialog) {
+        dialog.Option1->setChecked(period);
+        dialog.Option2->setChecked(comma);
+    });
     m_form.FrmMin->setText(options.read(Option::FormMin));
 
     if (m_form.FrmMin->text() == QLatin1String("1")) {
@@ -90,8 +100,8 @@ void StartupExit::Form_Load()
     }
 
     // Both texts were checked when read, so the port takes them.
-    m_form.Comm1->setSettings(forms.form2().cmbBorate->currentText());
-    m_form.Comm1->setCommPort(forms.form2().cmbCom->currentText());
+    m_form.Comm1->setSettings(settings);
+    m_form.Comm1->setCommPort(port);
 
     labelSheet();
 }
@@ -100,6 +110,8 @@ void StartupExit::labelSheet()
 {
     SheetGrid &grid = *m_form.MSFlexGrid1;
     sheet::SheetCells &cells = grid.cells();
+    // Hidden, the sheet takes its 500 labels at once when shown instead of measuring its headers at each.
+    grid.setVisible(false);
     for (int row = 1; row <= sheet::LastDataRow; ++row) {
         cells.setCol(0);
         cells.setRow(row);
@@ -115,6 +127,7 @@ void StartupExit::labelSheet()
     grid.setColWidth(sheet::GuardCol, GuardSizeTwips);
     cells.setRow(1);
     cells.setCol(1);
+    grid.setVisible(true);
 }
 
 void StartupExit::applyOuterSizeReset()
