@@ -1,5 +1,6 @@
 #include "platform/PlainGlyphs.h"
 
+#include <QHash>
 #include <QStaticText>
 
 namespace {
@@ -12,19 +13,6 @@ PlainGlyphs::PlainGlyphs(const QFont &font) : m_font(font), m_raw(QRawFont::from
         || font.wordSpacing() != 0 || font.capitalization() != QFont::MixedCase || font.underline()
         || font.overline() || font.strikeOut())
         return;
-    for (char16_t ch = First; ch <= Last; ++ch) {
-        const QChar character(ch);
-        quint32 index = 0;
-        int count = 1;
-        QPointF advance;
-        if (!m_raw.glyphIndexesForChars(&character, 1, &index, &count) || count != 1 || index == 0
-            || !m_raw.advancesForGlyphIndexes(&index, &advance, 1))
-            continue;
-        const QRectF ink = m_raw.boundingRect(index);
-        // The engine measures the overhang from the glyph's advance in whole pixels.
-        m_glyphs[ch - First] = {index, advance.x(), std::max<qreal>(0, ink.right() - qRound(advance.x())), ink.top(),
-                                ink.bottom()};
-    }
     // The line's height and baseline as the text engine measures them.
     QStaticText line(QStringLiteral("0"));
     line.setTextFormat(Qt::PlainText);
@@ -32,6 +20,39 @@ PlainGlyphs::PlainGlyphs(const QFont &font) : m_font(font), m_raw(QRawFont::from
     m_height = line.size().height();
     m_ascent = QFontMetricsF(font).ascent();
     m_usable = true;
+}
+
+std::shared_ptr<const PlainGlyphs> PlainGlyphs::forFont(const QFont &font)
+{
+    // The program's few fonts; changed again and again they would make more without end.
+    constexpr qsizetype MostFonts = 8;
+    // Never destroyed: its fonts' engines must not be let go after the application's.
+    static auto *tables = new QHash<QFont, std::shared_ptr<const PlainGlyphs>>;
+    if (const auto known = tables->constFind(font); known != tables->cend())
+        return *known;
+    if (tables->size() >= MostFonts)
+        tables->clear();
+    return *tables->insert(font, std::make_shared<const PlainGlyphs>(font));
+}
+
+const PlainGlyphs::Glyph &PlainGlyphs::glyph(char16_t ch) const
+{
+    Glyph &glyph = m_glyphs[ch - First];
+    if (glyph.state != Glyph::State::Unknown)
+        return glyph;
+    glyph.state = Glyph::State::Absent;
+    const QChar character(ch);
+    quint32 index = 0;
+    int count = 1;
+    QPointF advance;
+    if (!m_raw.glyphIndexesForChars(&character, 1, &index, &count) || count != 1 || index == 0
+        || !m_raw.advancesForGlyphIndexes(&index, &advance, 1))
+        return glyph;
+    const QRectF ink = m_raw.boundingRect(index);
+    // The engine measures the overhang from the glyph's advance in whole pixels.
+    glyph = {Glyph::State::Known, index, advance.x(), std::max<qreal>(0, ink.right() - qRound(advance.x())),
+             ink.top(), ink.bottom()};
+    return glyph;
 }
 
 std::optional<PlainGlyphs::Run> PlainGlyphs::layout(QStringView text) const
@@ -43,19 +64,22 @@ std::optional<PlainGlyphs::Run> PlainGlyphs::layout(QStringView text) const
     qreal x = 0, inkTop = 0, inkBottom = 0;
     for (qsizetype at = 0; at < text.size(); ++at) {
         const char16_t ch = text[at].unicode();
-        if (ch < First || ch > Last || m_glyphs[ch - First].index == 0)
+        if (ch < First || ch > Last)
             return std::nullopt;
-        indexes[at] = m_glyphs[ch - First].index;
+        const Glyph &each = glyph(ch);
+        if (each.state != Glyph::State::Known)
+            return std::nullopt;
+        indexes[at] = each.index;
         positions[at] = QPointF(x, m_ascent);
-        inkTop = std::min(inkTop, m_glyphs[ch - First].inkTop);
-        inkBottom = std::max(inkBottom, m_glyphs[ch - First].inkBottom);
-        x += m_glyphs[ch - First].advance;
+        inkTop = std::min(inkTop, each.inkTop);
+        inkBottom = std::max(inkBottom, each.inkBottom);
+        x += each.advance;
     }
     Run run;
     run.glyphs.setRawFont(m_raw);
     run.glyphs.setGlyphIndexes(indexes);
     run.glyphs.setPositions(positions);
-    run.size = QSizeF(x + m_glyphs[text.back().unicode() - First].overhang, m_height);
+    run.size = QSizeF(x + glyph(text.back().unicode()).overhang, m_height);
     run.inkHeight = qRound(inkBottom - inkTop);
     return run;
 }

@@ -10,11 +10,15 @@
 #include <QRawFont>
 #include <QStringView>
 #include <array>
+#include <memory>
 #include <optional>
 
 class PlainGlyphs {
 public:
     explicit PlainGlyphs(const QFont &font);
+
+    // The table of a font, shared by whatever draws in it; a glyph is looked up at its first use.
+    static std::shared_ptr<const PlainGlyphs> forFont(const QFont &font);
 
     struct Run {
         QGlyphRun glyphs;
@@ -33,6 +37,7 @@ public:
 
 private:
     struct Glyph {
+        enum class State : quint8 { Unknown, Absent, Known } state = State::Unknown;
         quint32 index = 0;
         qreal advance = 0;
         qreal overhang = 0; // ink past the advance, which a line's width includes for its last glyph
@@ -40,9 +45,11 @@ private:
     };
     static constexpr char16_t First = u'!', Last = u'~';
 
+    const Glyph &glyph(char16_t ch) const;
+
     QFont m_font;
     QRawFont m_raw;
-    std::array<Glyph, Last - First + 1> m_glyphs{};
+    mutable std::array<Glyph, Last - First + 1> m_glyphs{};
     qreal m_ascent = 0, m_height = 0;
     bool m_usable = false;
 };

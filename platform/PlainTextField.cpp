@@ -77,7 +77,7 @@ bool PlainTextField::paintPlainly(QPainter &painter)
         || layoutDirection() != Qt::LeftToRight || !actions().isEmpty() || !qobject_cast<CachedPanelStyle *>(style()))
         return false;
     if (!m_glyphs)
-        m_glyphs.emplace(font());
+        m_glyphs = PlainGlyphs::forFont(font());
     const QString shown = text();
     const std::optional<PlainGlyphs::Run> run = m_glyphs->layout(shown);
     if (!run)

@@ -28,6 +28,6 @@ private:
     std::optional<QColor> flatBackdrop() const;
     void takeBackdrop();
 
-    std::optional<PlainGlyphs> m_glyphs; // for the field's font
+    std::shared_ptr<const PlainGlyphs> m_glyphs; // for the field's font
     std::optional<QColor> m_backdrop;
 };

@@ -168,7 +168,7 @@ public:
             return Shown{QStaticText(), std::nullopt, isNumber(text)};
         // A reading is mostly seen once: laid out from the table and not kept.
         if (!m_glyphs || m_glyphs->font() != font)
-            m_glyphs.emplace(font);
+            m_glyphs = PlainGlyphs::forFont(font);
         if (auto glyphs = m_glyphs->layout(text))
             return Shown{QStaticText(), std::move(glyphs), isNumber(text)};
         if (const auto known = m_shown.constFind(text); known != m_shown.cend())
@@ -260,7 +260,7 @@ private:
     }
 
     QHash<QString, Shown> m_shown;
-    std::optional<PlainGlyphs> m_glyphs;
+    std::shared_ptr<const PlainGlyphs> m_glyphs;
     QHash<Look, QImage> m_pictures; // a null image for a look drawn once
     using Target = std::tuple<QImage::Format, int, int>; // format and dots per metre
     Target m_target{QImage::Format_Invalid, 0, 0};
