@@ -57,7 +57,7 @@ TrendWindow::TrendWindow(UserInteraction &ui, QWidget *parent) : QWidget(parent,
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, &TrendWindow::refresh);
     m_sinceRefresh.start();
-    refresh();
+    // Drawn when first shown: laying out the large reading cost start-up a millisecond.
 }
 
 void TrendWindow::addReading(qint64 ms, const QString &value, const QString &unit)
@@ -92,6 +92,7 @@ void TrendWindow::showEvent(QShowEvent *event)
 void TrendWindow::showBeside(QWidget *beside)
 {
     if (!m_placed && beside) {
+        refresh(); // its size is the size of what it shows
         // To the right of the main window, narrower if the screen leaves less room there.
         const QRect frame = beside->frameGeometry();
         const int frameWidth = frame.width() - beside->width(), frameHeight = frame.height() - beside->height();
