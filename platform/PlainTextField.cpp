@@ -18,7 +18,8 @@ void PlainTextField::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     if (m_backdrop)
         painter.fillRect(rect(), *m_backdrop);
-    if (paintPlainly(painter))
+    // Scaled, the text engine places glyphs at the device's size, not the table's.
+    if (painter.deviceTransform().type() <= QTransform::TxTranslate && paintPlainly(painter))
         return;
     painter.end();
     QLineEdit::paintEvent(event);

@@ -161,16 +161,19 @@ public:
         QSizeF size() const { return glyphs ? glyphs->size : layout.size(); }
     };
 
-    Shown shown(const QString &text, const QFont &font)
+    // glyphsLandExactly: the painter draws unscaled, so a glyph run lands as the text engine's drawing would.
+    Shown shown(const QString &text, const QFont &font, bool glyphsLandExactly)
     {
         constexpr qsizetype Remembered = 32;
         if (text.size() > Remembered)
             return Shown{QStaticText(), std::nullopt, isNumber(text)};
         // A reading is mostly seen once: laid out from the table and not kept.
-        if (!m_glyphs || m_glyphs->font() != font)
-            m_glyphs = PlainGlyphs::forFont(font);
-        if (auto glyphs = m_glyphs->layout(text))
-            return Shown{QStaticText(), std::move(glyphs), isNumber(text)};
+        if (glyphsLandExactly) {
+            if (!m_glyphs || m_glyphs->font() != font)
+                m_glyphs = PlainGlyphs::forFont(font);
+            if (auto glyphs = m_glyphs->layout(text))
+                return Shown{QStaticText(), std::move(glyphs), isNumber(text)};
+        }
         if (const auto known = m_shown.constFind(text); known != m_shown.cend())
             return *known;
         if (m_shown.size() >= 20000)
@@ -456,7 +459,8 @@ void SheetGrid::drawCellText(QPainter &painter, const QRect &cell, const QString
     constexpr int Margin = 1;
     const QRect room = cell.adjusted(Margin, 0, -Margin, 0);
     painter.setPen(colour);
-    const CellTexts::Shown shown = m_cellTexts->shown(text, font());
+    const CellTexts::Shown shown =
+        m_cellTexts->shown(text, font(), painter.deviceTransform().type() <= QTransform::TxTranslate);
     const QSizeF size = shown.size();
     if (shown.laidOut() && size.width() <= room.width() && size.height() <= room.height()) {
         // Placed as drawText places a single line, so that no clip is needed.

@@ -181,6 +181,15 @@ void TestPlainGlyphs::fieldLooksAsThePlainField()
         return flatParent ? window.grab(each.geometry()).toImage() : each.grab().toImage();
     };
     QCOMPARE(looks(field), looks(plain));
+    // Drawn at twice the size, as on a screen scaled by 2.
+    const auto twice = [&](QWidget &each) {
+        QPixmap scaled(each.size() * 2);
+        scaled.setDevicePixelRatio(2);
+        scaled.fill(Qt::white);
+        each.render(&scaled);
+        return scaled.toImage();
+    };
+    QCOMPARE(twice(field), twice(plain));
     // A new font is drawn in, not the first one's glyphs.
     for (QLineEdit *each : {static_cast<QLineEdit *>(&field), &plain})
         each->setFont(unshaped(pointSize + 2, true));
