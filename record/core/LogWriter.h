@@ -76,7 +76,6 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake, m_idle;
     std::deque<Job> m_jobs;
-    bool m_busy = false;
     bool m_stop = false;
     std::optional<LogFailure> m_unreported;
     QString m_logPath;
