@@ -45,18 +45,15 @@ Reception::Reception(Context &context) : m_context(context), m_form(context.form
     connect(m_form.test, &QPushButton::clicked, this, &Reception::startNewStream);
     connect(&FrameClock::instance(), &FrameClock::frame, this, &Reception::onFrame);
     // A field set by another hand after a reading keeps that text: the reading's waits no more.
-    connect(m_form.Text1, &QLineEdit::textChanged, this, [this] {
-        if (!m_settingFields)
-            m_unshown.value.reset();
-    });
-    connect(m_form.Text2, &QLineEdit::textChanged, this, [this] {
-        if (!m_settingFields)
-            m_unshown.unit.reset();
-    });
-    connect(m_form.Text3, &QLineEdit::textChanged, this, [this] {
-        if (!m_settingFields)
-            m_unshown.counter.reset();
-    });
+    const auto keepOthersText = [this](QLineEdit *field, std::optional<QString> Unshown::*pending) {
+        connect(field, &QLineEdit::textChanged, this, [this, pending] {
+            if (!m_settingFields)
+                (m_unshown.*pending).reset();
+        });
+    };
+    keepOthersText(m_form.Text1, &Unshown::value);
+    keepOthersText(m_form.Text2, &Unshown::unit);
+    keepOthersText(m_form.Text3, &Unshown::counter);
     startNewStream();
 }
 
@@ -143,8 +140,9 @@ void Reception::showTakenTexts()
     if (!m_taken)
         return;
     const TakenTexts taken = *std::exchange(m_taken, std::nullopt);
+    const Unshown texts{taken.value, taken.unit, taken.counter};
     if (m_sinceFieldsSet.isValid() && m_sinceFieldsSet.elapsed() < FrameClock::instance().intervalMs()) {
-        m_unshown = Unshown{taken.value, taken.unit, taken.counter};
+        m_unshown = texts;
         FrameClock::instance().request();
         return;
     }
@@ -153,21 +151,22 @@ void Reception::showTakenTexts()
     holdUntilNextFrame(m_form.Text3);
     if (m_form.Text2->text() != taken.unit)
         holdUntilNextFrame(m_form.Text2);
-    setFields(&taken.value, &taken.unit, &taken.counter);
+    setFields(texts);
 }
 
-void Reception::setFields(const QString *value, const QString *unit, const QString *counter)
+// Sets the fields that have a text to take.
+void Reception::setFields(const Unshown &texts)
 {
     m_sinceFieldsSet.start();
     m_settingFields = true;
-    if (value) {
+    if (texts.value) {
         const QSignalBlocker quiet(m_form.Text1);
-        m_form.showInDataField(*value);
+        m_form.showInDataField(*texts.value);
     }
-    if (unit && m_form.Text2->text() != *unit)
-        m_form.Text2->setText(*unit);
-    if (counter)
-        m_form.Text3->setText(*counter);
+    if (texts.unit && m_form.Text2->text() != *texts.unit)
+        m_form.Text2->setText(*texts.unit);
+    if (texts.counter)
+        m_form.Text3->setText(*texts.counter);
     m_settingFields = false;
 }
 
@@ -183,11 +182,8 @@ void Reception::holdUntilNextFrame(QLineEdit *field)
 
 void Reception::onFrame()
 {
-    if (m_unshown.any()) {
-        const Unshown unshown = std::exchange(m_unshown, Unshown());
-        setFields(unshown.value ? &*unshown.value : nullptr, unshown.unit ? &*unshown.unit : nullptr,
-                  unshown.counter ? &*unshown.counter : nullptr);
-    }
+    if (m_unshown.any())
+        setFields(std::exchange(m_unshown, Unshown()));
     for (QLineEdit *field : std::as_const(m_heldFields))
         field->setUpdatesEnabled(true);
     m_heldFields.clear();

@@ -32,11 +32,17 @@ signals:
     void recordEntered(const link::EnteredRecord &record);
 
 private:
+    // Texts some of the fields are to take; those without one keep theirs.
+    struct Unshown {
+        std::optional<QString> value, unit, counter;
+        bool any() const { return value || unit || counter; }
+    };
+
     void takeRecords();
     link::Advance enterRecord(const QString &record);
     void startNewStream();
     void showTakenTexts();
-    void setFields(const QString *value, const QString *unit, const QString *counter);
+    void setFields(const Unshown &texts);
     void holdUntilNextFrame(QLineEdit *field);
     void onFrame();
 
@@ -54,10 +60,6 @@ private:
     std::optional<TakenTexts> m_taken;
     // Readings faster than the display: the fields take the last texts of a
     // frame at the frame. A field another hand sets meanwhile keeps that text.
-    struct Unshown {
-        std::optional<QString> value, unit, counter;
-        bool any() const { return value || unit || counter; }
-    };
     Unshown m_unshown;
     QElapsedTimer m_sinceFieldsSet;
     bool m_settingFields = false;
