@@ -2,7 +2,7 @@
 
 #include "forms/FormFont.h"
 #include "forms/ProgressBar.h"
-#include "platform/CachedPanelStyle.h"
+#include "platform/CachedLookStyle.h"
 #include "platform/PlainTextField.h"
 #include "platform/MouseButton.h"
 #include "platform/SerialComm.h"
@@ -135,7 +135,7 @@ Form1::Form1(QWidget *parent)
         font.setStyleStrategy(QFont::PreferNoShaping);
         field->setFont(font);
     }
-    CachedPanelStyle::applyTo({Text1, Text2, Text3}, this);
+    CachedLookStyle::applyTo({Text1, Text2, Text3, ProgressBar1}, this);
 
     Comm1 = new SerialComm(this);
 

@@ -1,6 +1,6 @@
 #include "platform/PlainTextField.h"
 
-#include "platform/CachedPanelStyle.h"
+#include "platform/CachedLookStyle.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -75,7 +75,7 @@ bool PlainTextField::paintPlainly(QPainter &painter)
 {
     // Whatever the plain field draws besides its text, or a text it may have scrolled, is left to it.
     if (hasFocus() || hasSelectedText() || echoMode() != QLineEdit::Normal || !inputMask().isEmpty()
-        || layoutDirection() != Qt::LeftToRight || !actions().isEmpty() || !qobject_cast<CachedPanelStyle *>(style()))
+        || layoutDirection() != Qt::LeftToRight || !actions().isEmpty() || !qobject_cast<CachedLookStyle *>(style()))
         return false;
     if (!m_glyphs)
         m_glyphs = PlainGlyphs::forFont(font());

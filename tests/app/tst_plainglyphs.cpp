@@ -1,7 +1,7 @@
 // Texts drawn from the glyph table must land exactly where, and look exactly
 // as, the text engine's drawing of them does.
 
-#include "platform/CachedPanelStyle.h"
+#include "platform/CachedLookStyle.h"
 #include "platform/PlainGlyphs.h"
 #include "platform/PlainTextField.h"
 
@@ -163,8 +163,8 @@ void TestPlainGlyphs::fieldLooksAsThePlainField()
     }
     PlainTextField field(&window);
     QLineEdit plain(&window);
-    CachedPanelStyle::applyTo({&field, &plain}, &window);
-    QVERIFY(qobject_cast<CachedPanelStyle *>(field.style()));
+    CachedLookStyle::applyTo({&field, &plain}, &window);
+    QVERIFY(qobject_cast<CachedLookStyle *>(field.style()));
     for (QLineEdit *each : {static_cast<QLineEdit *>(&field), &plain}) {
         each->setFont(unshaped(pointSize, false));
         each->setAlignment(Qt::Alignment(alignment));
