@@ -290,7 +290,8 @@ void TestSheetPainting::copiedScrollBarsLookDrawn_data()
     QTest::newRow("horizontal") << false;
 }
 
-// A scroll bar is copied from a picture of the style's drawing, made anew at each position.
+// A scroll bar is copied from pictures of the style's drawing: its groove with
+// the slider copied onto it, or a picture of its position near the ends.
 void TestSheetPainting::copiedScrollBarsLookDrawn()
 {
     QFETCH(bool, vertical);
@@ -298,7 +299,11 @@ void TestSheetPainting::copiedScrollBarsLookDrawn()
     QVERIFY(QTest::qWaitForWindowExposed(&sheet.grid));
     QScrollBar *bar = vertical ? sheet.grid.verticalScrollBar() : sheet.grid.horizontalScrollBar();
     QVERIFY(bar->maximum() > 0);
-    for (const int value : {0, bar->maximum() / 2, bar->maximum()}) {
+    QList<int> values;
+    for (int step = 0; step <= 40; ++step)
+        values << bar->maximum() * step / 40;
+    values << 1 << bar->maximum() - 1;
+    for (const int value : values) {
         bar->setValue(value);
         // As QScrollBar itself draws with nothing hovered or pressed.
         QStyleOptionSlider option;
