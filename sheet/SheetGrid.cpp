@@ -219,38 +219,32 @@ public:
         }
     };
 
-    // The picture of the look drawn on an image like target, or nullptr when
-    // it is not kept (yet); draw then draws the cell.
-    const QImage *picture(const Look &look, const QImage &target, const std::function<void(QPainter &)> &draw)
+    // The picture of the look on an image like target, or nullptr when it is
+    // not kept; wanted then tells that the look was drawn before, so the
+    // drawing about to be made is to be kept (keep).
+    const QImage *picture(const Look &look, const QImage &target, bool &wanted)
     {
         constexpr qsizetype Remembered = 32, MostLooks = 2048; // at most 5 MB of pictures
+        wanted = false;
         if (look.text.size() > Remembered)
             return nullptr;
         if (const Target like{target.format(), target.dotsPerMeterX(), target.dotsPerMeterY()}; like != m_target) {
             m_pictures.clear();
-            m_scratch = QImage();
             m_target = like;
         }
-        auto found = m_pictures.find(look);
-        if (found == m_pictures.end()) {
+        const auto found = m_pictures.constFind(look);
+        if (found == m_pictures.cend()) {
             if (m_pictures.size() >= MostLooks)
                 m_pictures.clear();
             m_pictures.insert(look, QImage());
             return nullptr;
         }
-        if (found->isNull()) {
-            if (m_scratch.size() != look.size) {
-                m_scratch = QImage(look.size, target.format());
-                m_scratch.setDotsPerMeterX(target.dotsPerMeterX());
-                m_scratch.setDotsPerMeterY(target.dotsPerMeterY());
-            }
-            QPainter painter(&m_scratch);
-            draw(painter);
-            painter.end();
-            *found = m_scratch.copy();
-        }
-        return &*found;
+        wanted = found->isNull();
+        return wanted ? nullptr : &*found;
     }
+
+    // Keeps the look as it was just drawn: copied from where it landed, not drawn again.
+    void keep(const Look &look, QImage picture) { m_pictures.insert(look, std::move(picture)); }
 
 private:
     static bool isNumber(const QString &text)
@@ -267,7 +261,6 @@ private:
     QHash<Look, QImage> m_pictures; // a null image for a look drawn once
     using Target = std::tuple<QImage::Format, int, int>; // format and dots per metre
     Target m_target{QImage::Format_Invalid, 0, 0};
-    QImage m_scratch; // like the target; keeps its painting engine from one picture to the next
 };
 
 SheetGrid::SheetGrid(QWidget *parent)
@@ -373,6 +366,9 @@ void SheetGrid::paintEvent(QPaintEvent *event)
 
     const CellRect sel = m_cells.selection();
     const QImage *pictureTarget = cellPictureTarget(painter);
+    // A cell wholly inside what is repainted is wholly drawn here: its pixels are its look.
+    const QRect wholeArea = event->region().rectCount() == 1 ? cellsArea : QRect();
+    const QPoint toDevice(qRound(painter.deviceTransform().dx()), qRound(painter.deviceTransform().dy()));
     // Grid lines as one-pixel rectangles: the raster engine fills those far
     // faster than it strokes lines through the repainted region's clip.
     QVarLengthArray<QRect, 64> lines;
@@ -398,29 +394,24 @@ void SheetGrid::paintEvent(QPaintEvent *event)
             const QColor &fill = pal.color(highlighted ? QPalette::Highlight : QPalette::Base);
             const QColor &ink = pal.color(highlighted ? QPalette::HighlightedText : QPalette::Text);
             // The current cell's dotted frame costs as much as a text: it is kept too.
-            const QImage *picture =
-                (text.isEmpty() && !current) || !pictureTarget
-                    ? nullptr
-                    : m_cellTexts->picture({text, fill.rgba(), ink.rgba(), cell.size(), current}, *pictureTarget,
-                                           [&](QPainter &drawing) {
-                                               const QRect inside(QPoint(0, 0), cell.size());
-                                               drawing.fillRect(inside, fill);
-                                               drawing.setFont(font());
-                                               if (!text.isEmpty())
-                                                   drawCellText(drawing, inside, text, ink);
-                                               if (current)
-                                                   drawCurrentFrame(drawing, inside);
-                                           });
+            const CellTexts::Look look{text, fill.rgba(), ink.rgba(), cell.size(), current};
+            bool wanted = false;
+            const QImage *picture = (text.isEmpty() && !current) || !pictureTarget
+                                        ? nullptr
+                                        : m_cellTexts->picture(look, *pictureTarget, wanted);
             if (picture) {
                 painter.drawImage(cell.topLeft(), *picture);
-            } else {
-                if (highlighted)
-                    painter.fillRect(cell, pal.brush(QPalette::Highlight));
-                if (!text.isEmpty())
-                    drawCellText(painter, cell, text, ink);
-                if (current)
-                    drawCurrentFrame(painter, cell);
+                continue;
             }
+            if (highlighted)
+                painter.fillRect(cell, pal.brush(QPalette::Highlight));
+            if (!text.isEmpty())
+                drawCellText(painter, cell, text, ink);
+            if (current)
+                drawCurrentFrame(painter, cell);
+            // Taken from the image as drawn, when all of the cell was painted here.
+            if (wanted && wholeArea.contains(cell))
+                m_cellTexts->keep(look, pictureTarget->copy(cell.translated(toDevice)));
         }
     }
     for (const QRect &line : lines)

@@ -74,6 +74,7 @@ private slots:
     void labelsFollowTheirText();
     void copiedCellsLookDrawn_data();
     void copiedCellsLookDrawn();
+    void partlyRepaintedCellIsNotCopied();
     void copiedScrollBarsLookDrawn_data();
     void copiedScrollBarsLookDrawn();
     void copiedLabelsLookDrawn_data();
@@ -281,6 +282,34 @@ void TestSheetPainting::copiedCellsLookDrawn()
             QVERIFY2(window.copy(cell) == alone.drawn().copy(cell), qPrintable(QStringLiteral("%1,%2").arg(row).arg(col)));
         }
     }
+}
+
+// A cell is kept as a picture only from a drawing of all of it: a repaint of
+// part of it leaves the rest as it was, which may be another text.
+void TestSheetPainting::partlyRepaintedCellIsNotCopied()
+{
+    Sheet sheet;
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet.grid));
+    QWidget *view = sheet.grid.viewport();
+    sheet.put(1, 1, QStringLiteral("-888.888"));
+    sheet.put(2, 1, QStringLiteral("+1"));
+    sheet.grid.cells().setRow(3);
+    view->repaint(); // "+1" drawn once
+    sheet.put(1, 1, QStringLiteral("+1"));
+    sheet.grid.cells().setRow(3);
+    const QRect cell = sheet.inside(1, 1);
+    view->repaint(QRect(cell.topLeft(), QSize(cell.width() / 4, cell.height()))); // "+1" drawn again, in part
+    view->repaint();
+    view->repaint();
+    const QPoint at = view->mapTo(&sheet.grid, QPoint(0, 0));
+    const QImage window = sheet.grid.screen()
+                              ->grabWindow(sheet.grid.winId(), at.x(), at.y(), view->width(), view->height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    Sheet alone;
+    alone.put(1, 1, QStringLiteral("+1"));
+    alone.grid.cells().setRow(3);
+    QCOMPARE(window.copy(cell), alone.drawn().copy(cell));
 }
 
 void TestSheetPainting::copiedScrollBarsLookDrawn_data()
