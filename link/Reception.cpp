@@ -97,6 +97,7 @@ void Reception::takeRecords()
     showTakenTexts();
     // The next event comes when the rest of a record has arrived.
     comm.setRThreshold(m_stream.missing());
+    FrameClock::instance().giveDueFrame();
 }
 
 link::Advance Reception::enterRecord(const QString &record)

@@ -33,6 +33,15 @@ void FrameClock::request()
     m_timer.start(int(std::max<qint64>(0, m_intervalMs - since)));
 }
 
+void FrameClock::giveDueFrame()
+{
+    if (!m_timer.isActive() || m_timer.remainingTime() > 0)
+        return;
+    m_timer.stop();
+    tick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 void FrameClock::tick()
 {
     m_sinceFrame.start();

@@ -19,6 +19,10 @@ public:
     void request();
     // Whether a frame is asked for and not yet given.
     bool pending() const { return m_timer.isActive(); }
+    // Gives the frame asked for now, when it is due already, and paints what
+    // it changed: work at a pace slower than the display is shown in the turn
+    // of the event loop that did it, not three turns later.
+    void giveDueFrame();
 
     int intervalMs() const { return m_intervalMs; }
 

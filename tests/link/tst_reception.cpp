@@ -45,6 +45,7 @@ private slots:
     void splitAtEveryPosition();
     void screenFollowsByFrames();
     void fieldsTakeTheLastReadingOfAFrame();
+    void slowReadingDrawnInTheTurnThatTookIt();
     void counter_data();
     void counter();
     void sheetFullWarnsOncePerArrival();
@@ -214,6 +215,26 @@ void TestReception::fieldsTakeTheLastReadingOfAFrame()
     QCOMPARE(form.Text2->text(), QString());
     QCOMPARE(form.Text3->text(), QStringLiteral("3"));
     QCOMPARE(f.cell(4, 1), QStringLiteral("+000004"));
+}
+
+// A reading after a quiet spell is drawn before the event loop turns again:
+// its frame is due already, so waiting for the frame's timer would only cost turns.
+void TestReception::slowReadingDrawnInTheTurnThatTookIt()
+{
+    LinkFixture f;
+    QVERIFY(f.openPort());
+    Form1 &form = f.program.form1();
+    bool frameLeftPending = true, fieldHeld = true;
+    QObject::connect(form.Comm1, &SerialComm::OnComm, &form, [&] {
+        frameLeftPending = FrameClock::instance().pending();
+        fieldHeld = !form.Text1->updatesEnabled();
+    });
+    QTest::qWait(3 * FrameClock::instance().intervalMs());
+    f.pty.write(numbered(1));
+    QTRY_COMPARE(f.cell(1, 1), QStringLiteral("+000001"));
+    QCOMPARE(form.Text1->text(), QStringLiteral("+000001"));
+    QVERIFY(!frameLeftPending);
+    QVERIFY(!fieldHeld);
 }
 
 void TestReception::counter_data()
