@@ -45,7 +45,7 @@ public:
     SheetModel(sheet::SheetCells &cells, std::function<void(const CellRect &)> changed, QObject *parent)
         : QAbstractTableModel(parent), m_cells(cells), m_changed(std::move(changed))
     {
-        m_cells.setCellObserver([this](int row, int col) { onCellChanged(row, col); });
+        m_cells.setCellObserver([this](const CellRect &changed) { onCellsChanged(changed); });
     }
 
     int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : sheet::Rows - 1; }
@@ -104,19 +104,21 @@ private:
                && !(row == m_cells.row() && col == m_cells.col());
     }
 
-    void onCellChanged(int row, int col)
+    // The corner cell (0, 0) belongs to neither header.
+    void onCellsChanged(const CellRect &changed)
     {
-        const bool header = (row == 0) != (col == 0);
+        const bool horizontal = changed.top == 0 && changed.right > 0;
+        const bool vertical = changed.left == 0 && changed.bottom > 0;
         if (!m_live) {
-            m_headersChanged |= header;
+            m_headersChanged |= horizontal || vertical;
             return;
         }
-        if (row == 0 && col > 0)
-            emit headerDataChanged(Qt::Horizontal, col - 1, col - 1);
-        else if (col == 0 && row > 0)
-            emit headerDataChanged(Qt::Vertical, row - 1, row - 1);
-        else if (row > 0 && col > 0)
-            m_changed({row, col, row, col});
+        if (horizontal)
+            emit headerDataChanged(Qt::Horizontal, std::max(changed.left, 1) - 1, changed.right - 1);
+        if (vertical)
+            emit headerDataChanged(Qt::Vertical, std::max(changed.top, 1) - 1, changed.bottom - 1);
+        if (changed.bottom > 0 && changed.right > 0)
+            m_changed({std::max(changed.top, 1), std::max(changed.left, 1), changed.bottom, changed.right});
     }
 
     sheet::SheetCells &m_cells;

@@ -111,8 +111,7 @@ QByteArray sheetFile(SheetCells &cells, SheetLayout layout, const ProgressReport
 void emptyDataArea(SheetCells &cells)
 {
     const CursorReturn back(cells);
-    forEachDataCell(
-        SheetLayout::ColumnMajor, [&](int row, int col) { cells.setTextAt(row, col, QString()); }, [](int) {});
+    cells.setDataArea([](int, int) { return QString(); });
 }
 
 bool loadColumnMajorText(SheetCells &cells, QStringView text)
@@ -131,9 +130,7 @@ bool loadColumnMajorText(SheetCells &cells, QStringView text)
     }
     const CursorReturn back(cells);
     auto item = items.begin();
-    forEachDataCell(
-        SheetLayout::ColumnMajor, [&](int row, int col) { cells.setTextAt(row, col, std::move(*item++)); },
-        [](int) {});
+    cells.setDataArea([&](int, int) { return std::move(*item++); });
     return true;
 }
 

@@ -48,17 +48,8 @@ void SheetCells::moveTo(int row, int col, int rowSel, int colSel)
 void SheetCells::setText(const QString &text)
 {
     m_cells[index(m_row, m_col)] = text;
-    if (m_cellChanged)
-        m_cellChanged(m_row, m_col);
-}
-
-void SheetCells::setTextAt(int row, int col, QString text)
-{
-    if (row < 0 || row >= Rows || col < 0 || col >= Cols)
-        throw RangeError("cell " + std::to_string(row) + "," + std::to_string(col) + " is outside the sheet");
-    m_cells[index(row, col)] = std::move(text);
-    if (m_cellChanged)
-        m_cellChanged(row, col);
+    if (m_cellsChanged)
+        m_cellsChanged({m_row, m_col, m_row, m_col});
 }
 
 namespace {
@@ -73,7 +64,7 @@ void takePlace(Observer &place, Observer observer)
 
 void SheetCells::setCellObserver(CellObserver observer)
 {
-    takePlace(m_cellChanged, std::move(observer));
+    takePlace(m_cellsChanged, std::move(observer));
 }
 
 void SheetCells::setSelectionObserver(SelectionObserver observer)

@@ -1,7 +1,7 @@
 #pragma once
 // The sheet's cells, cursor and selection. Every cell is read and written
 // through the cursor: move it with setRow/setCol, then use text/setText. Only
-// a walk over the whole data area writes by position (setTextAt).
+// a walk over the whole data area writes by position (setDataArea).
 
 #include <QString>
 #include <functional>
@@ -49,9 +49,18 @@ public:
 
     const QString &text() const { return m_cells[index(m_row, m_col)]; }
     void setText(const QString &text);
-    // Writes a cell where the cursor is not: moving the cursor to every cell
-    // of a full sheet cost more than the writes.
-    void setTextAt(int row, int col, QString text);
+    // Writes every cell of the data area, column by column and each column from
+    // the top, as text(row, col) gives it; the view is told once, of the whole
+    // area. Moving the cursor to every cell cost more than the writes.
+    template <typename Text>
+    void setDataArea(Text text)
+    {
+        for (int col = 1; col <= LastDataCol; ++col)
+            for (int row = 1; row <= LastDataRow; ++row)
+                m_cells[index(row, col)] = text(row, col);
+        if (m_cellsChanged)
+            m_cellsChanged({1, 1, LastDataRow, LastDataCol});
+    }
 
     // Read access for views; programs go through the cursor.
     const QString &cell(int row, int col) const { return m_cells[index(row, col)]; }
@@ -61,7 +70,7 @@ public:
     // cursor or selection. Setting an observer where one is set already throws
     // std::logic_error, so a second view cannot silently take the first one's
     // place; nullptr releases the place.
-    using CellObserver = std::function<void(int row, int col)>;
+    using CellObserver = std::function<void(const CellRect &changed)>;
     using SelectionObserver = std::function<void(const CellRect &before, const CellRect &after)>;
     void setCellObserver(CellObserver observer);
     void setSelectionObserver(SelectionObserver observer);
@@ -71,7 +80,7 @@ private:
     void moveTo(int row, int col, int rowSel, int colSel);
 
     std::vector<QString> m_cells;
-    CellObserver m_cellChanged;
+    CellObserver m_cellsChanged;
     SelectionObserver m_selectionChanged;
     int m_row = 0, m_col = 0, m_rowSel = 0, m_colSel = 0;
 };

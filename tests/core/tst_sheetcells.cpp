@@ -14,6 +14,7 @@ private slots:
     void selectionKeepsCurrentCellOnItsCorner();
     void guardCellsHoldText();
     void observersSeeWritesAndMoves();
+    void dataAreaWrittenInColumnOrder();
 };
 
 void TestSheetCells::startsEmptyAtCorner()
@@ -99,24 +100,55 @@ void TestSheetCells::guardCellsHoldText()
 void TestSheetCells::observersSeeWritesAndMoves()
 {
     SheetCells cells;
-    QList<QPair<int, int>> written;
+    QList<sheet::CellRect> written;
     int moves = 0;
-    cells.setCellObserver([&](int r, int c) { written.append({r, c}); });
+    cells.setCellObserver([&](const sheet::CellRect &changed) { written.append(changed); });
     cells.setSelectionObserver([&](const sheet::CellRect &, const sheet::CellRect &) { ++moves; });
     cells.setRow(7);
     cells.setCol(3);
     cells.setText(QStringLiteral("x"));
     QCOMPARE(moves, 2);
-    QCOMPARE(written, (QList<QPair<int, int>>{{7, 3}}));
+    QCOMPARE(written, (QList<sheet::CellRect>{{7, 3, 7, 3}}));
+
+    // A whole data area written is one change, and the cursor stays.
+    cells.setDataArea([](int, int) { return QStringLiteral("y"); });
+    QCOMPARE(written.size(), 2);
+    QCOMPARE(written.last(), (sheet::CellRect{1, 1, 400, 100}));
+    QCOMPARE(moves, 2);
 
     // A second view would leave the first one blind: it is refused until the first lets go.
-    QVERIFY_THROWS_EXCEPTION(std::logic_error, cells.setCellObserver([](int, int) {}));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, cells.setCellObserver([](const sheet::CellRect &) {}));
     QVERIFY_THROWS_EXCEPTION(std::logic_error,
                              cells.setSelectionObserver([](const sheet::CellRect &, const sheet::CellRect &) {}));
-    cells.setText(QStringLiteral("y"));
-    QCOMPARE(written.size(), 2);
+    cells.setText(QStringLiteral("z"));
+    QCOMPARE(written.size(), 3);
     cells.setCellObserver(nullptr);
-    cells.setCellObserver([](int, int) {});
+    cells.setCellObserver([](const sheet::CellRect &) {});
+}
+
+// Every data cell is written once, column by column from the top, so a cell may
+// take the text of the one above; header and guard cells keep theirs.
+void TestSheetCells::dataAreaWrittenInColumnOrder()
+{
+    SheetCells cells;
+    for (const auto &[row, col] : {std::pair{0, 5}, {5, 0}, {401, 5}, {5, 101}}) {
+        cells.setRow(row);
+        cells.setCol(col);
+        cells.setText(QStringLiteral("kept"));
+    }
+    int order = 0;
+    bool inOrder = true;
+    cells.setDataArea([&](int row, int col) {
+        inOrder &= (col - 1) * 400 + row - 1 == order++;
+        return row == 1 ? QString::number(col) : cells.cell(row - 1, col) + u'.';
+    });
+    QVERIFY(inOrder);
+    QCOMPARE(order, 40000);
+    QCOMPARE(cells.cell(1, 1), QStringLiteral("1"));
+    QCOMPARE(cells.cell(3, 100), QStringLiteral("100.."));
+    QCOMPARE(cells.cell(400, 7).size(), 1 + 399);
+    for (const auto &[row, col] : {std::pair{0, 5}, {5, 0}, {401, 5}, {5, 101}})
+        QCOMPARE(cells.cell(row, col), QStringLiteral("kept"));
 }
 
 QTEST_APPLESS_MAIN(TestSheetCells)

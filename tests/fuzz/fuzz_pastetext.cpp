@@ -22,10 +22,10 @@ Pasted paste(sheet::SheetCells &cells, int row, int col, const QString &text)
     Pasted covered{row, col};
     cells.setRow(row);
     cells.setCol(col);
-    cells.setCellObserver([&](int r, int c) {
-        require(r >= row && c >= col, "paste writes right of and below its start");
-        covered.lastRow = std::max(covered.lastRow, r);
-        covered.lastCol = std::max(covered.lastCol, c);
+    cells.setCellObserver([&](const sheet::CellRect &changed) {
+        require(changed.top >= row && changed.left >= col, "paste writes right of and below its start");
+        covered.lastRow = std::max(covered.lastRow, changed.bottom);
+        covered.lastCol = std::max(covered.lastCol, changed.right);
     });
     int lastProgress = 0;
     exchange::pasteText(cells, text, [&](int value) {
