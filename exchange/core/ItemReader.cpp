@@ -1,35 +1,15 @@
 #include "exchange/core/ItemReader.h"
 
-#include <cstring>
-
 namespace exchange {
-
-static inline bool isSeparator(QChar ch)
-{
-    // Most characters of a sheet file are digits, above every separator.
-    return ch.unicode() <= u',' && (ch == u',' || ch == u'\r' || ch == u'\n');
-}
 
 std::optional<QString> ItemReader::next()
 {
-    while (m_pos < m_text.size() && m_text[m_pos] == u' ')
-        ++m_pos;
-    if (m_pos == m_text.size() && !m_afterComma)
+    if (const std::optional<QStringView> plain = nextPlain())
+        return plain->toString();
+    if (m_pos == m_text.size())
         return std::nullopt;
-    QString item;
-    if (m_pos < m_text.size() && m_text[m_pos] == u'"') {
-        item = quotedItem();
-        skipToSeparator();
-    } else {
-        const qsizetype start = m_pos;
-        skipToSeparator();
-        // A steady reading repeats down a column: the string of the same text just read is shared, not copied.
-        const QChar *const text = m_text.data() + start;
-        const qsizetype size = m_pos - start;
-        if (size != m_lastPlain.size() || std::memcmp(text, m_lastPlain.constData(), size * sizeof(QChar)) != 0)
-            m_lastPlain = QString(text, size);
-        item = m_lastPlain;
-    }
+    QString item = quotedItem();
+    skipToSeparator();
     consumeSeparator();
     return item;
 }
@@ -54,25 +34,56 @@ QString ItemReader::quotedItem()
     }
 }
 
-void ItemReader::skipToSeparator()
+namespace {
+// The separators of a text, a CR LF counted once; nullopt when the text holds a double quote.
+std::optional<qsizetype> unquotedSeparators(QStringView text)
 {
-    const QChar *const begin = m_text.data(), *const end = begin + m_text.size();
-    const QChar *at = begin + m_pos;
-    while (at != end && !isSeparator(*at))
-        ++at;
-    m_pos = at - begin;
+    const char16_t *at = text.utf16(), *const end = at + text.size();
+    qsizetype separators = 0;
+#ifdef __SSE2__
+    const __m128i comma = _mm_set1_epi16(u','), cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n'),
+                  quote = _mm_set1_epi16(u'"');
+    __m128i quotes = _mm_setzero_si128();
+    // Each character is looked at with the one after it. Counted in eight 16-bit lanes, which
+    // are added up before they could overflow.
+    while (end - at > 8) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int block = 0; block < 0x7fff && end - at > 8; ++block, at += 8) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 1));
+            const __m128i loneCr = _mm_andnot_si128(_mm_cmpeq_epi16(after, lf), _mm_cmpeq_epi16(chars, cr));
+            const __m128i found =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chars, comma), _mm_cmpeq_epi16(chars, lf)), loneCr);
+            lanes = _mm_sub_epi16(lanes, found); // a found lane is -1
+            quotes = _mm_or_si128(quotes, _mm_cmpeq_epi16(chars, quote));
+        }
+        alignas(16) qint32 sums[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(sums), _mm_madd_epi16(lanes, _mm_set1_epi16(1)));
+        separators += qsizetype(sums[0]) + sums[1] + sums[2] + sums[3];
+    }
+    if (_mm_movemask_epi8(quotes))
+        return std::nullopt;
+#endif
+    for (; at != end; ++at) {
+        if (*at == u'"')
+            return std::nullopt;
+        separators += *at == u',' || *at == u'\n' || (*at == u'\r' && (at + 1 == end || at[1] != u'\n'));
+    }
+    return separators;
 }
+} // namespace
 
-void ItemReader::consumeSeparator()
+bool holdsItems(QStringView text, qsizetype count)
 {
-    m_afterComma = false;
-    if (m_pos == m_text.size())
-        return;
-    const QChar separator = m_text[m_pos++];
-    if (separator == u',')
-        m_afterComma = true;
-    else if (separator == u'\r' && m_pos < m_text.size() && m_text[m_pos] == u'\n')
-        ++m_pos;
+    // Without quotes every separator ends an item of its own, and they are quick to count.
+    const std::optional<qsizetype> separators = unquotedSeparators(text);
+    if (separators && *separators >= count)
+        return true;
+    ItemReader reader(text);
+    for (qsizetype item = 0; item < count; ++item)
+        if (!reader.nextPlain() && !reader.next())
+            return false;
+    return true;
 }
 
 } // namespace exchange

@@ -3,7 +3,8 @@
 #include "exchange/core/ItemReader.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstring>
+#include <optional>
 
 namespace exchange {
 
@@ -114,23 +115,46 @@ void emptyDataArea(SheetCells &cells)
     cells.setDataArea([](int, int) { return QString(); });
 }
 
+namespace {
+quint64 fourCharacters(const char16_t *at)
+{
+    quint64 word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+bool sameText(QStringView a, QStringView b)
+{
+    const qsizetype size = a.size();
+    if (size != b.size())
+        return false;
+    // A reading is about seven characters: two words of four that overlap cover it.
+    if (size >= 4 && size <= 8)
+        return fourCharacters(a.utf16()) == fourCharacters(b.utf16())
+               && fourCharacters(a.utf16() + size - 4) == fourCharacters(b.utf16() + size - 4);
+    return a == b;
+}
+} // namespace
+
 bool loadColumnMajorText(SheetCells &cells, QStringView text)
 {
-    ItemReader reader(text);
-    std::vector<QString> items;
-    items.reserve(std::size_t(LastDataRow) * LastDataCol);
-    for (int col = 1; col <= LastDataCol; ++col) {
-        for (int item = 1; item <= ItemsPerColumnLine; ++item) {
-            std::optional<QString> next = reader.next();
-            if (!next)
-                return false;
-            if (item <= LastDataRow)
-                items.push_back(std::move(*next));
-        }
-    }
+    // Counted first, so that a text short of the sheet changes no cell.
+    if (!holdsItems(text, ItemsPerColumnLine * LastDataCol))
+        return false;
+
     const CursorReturn back(cells);
-    auto item = items.begin();
-    cells.setDataArea([&](int, int) { return std::move(*item++); });
+    ItemReader reader(text);
+    std::optional<QStringView> above; // the plain item just read
+    cells.setDataArea([&](int row, int col) {
+        if (row == 1 && col > 1 && !reader.nextPlain())
+            reader.next(); // the line before's last item
+        const std::optional<QStringView> item = reader.nextPlain();
+        const bool same = item && row > 1 && above && sameText(*above, *item);
+        above = item;
+        if (same) // a steady reading repeats down a column
+            return cells.cell(row - 1, col);
+        return item ? item->toString() : *reader.next();
+    });
     return true;
 }
 

@@ -68,6 +68,20 @@ QByteArray rowMajor(SheetCells &cells)
 {
     return exchange::sheetFile(cells, SheetLayout::RowMajor);
 }
+
+// A column-major text of item(col, row) as written, each followed by a comma, and lineEnd.
+QString columnText(const std::function<QString(int col, int row)> &item, const QString &lineEnd = QStringLiteral("\r\n"))
+{
+    QString text;
+    for (int col = 1; col <= 100; ++col) {
+        for (int row = 1; row <= 400; ++row)
+            text += item(col, row) + u',';
+        text += lineEnd;
+    }
+    return text;
+}
+
+const QString Steady = QStringLiteral("+12.345");
 } // namespace
 
 class TestExchangeFormats : public QObject {
@@ -90,6 +104,8 @@ private slots:
     void columnFileRoundTrip();
     void openNeedsEveryItem_data();
     void openNeedsEveryItem();
+    void openPlacesTheReadersItems_data();
+    void openPlacesTheReadersItems();
     void openOfSaveTextScramblesPlacement();
 };
 
@@ -398,6 +414,15 @@ void TestExchangeFormats::openNeedsEveryItem_data()
     QTest::newRow("last item missing") << full.repeated(99) + QStringLiteral("x,").repeated(399) + u'x' << false;
     QTest::newRow("no final line end") << full.repeated(100).chopped(2) << true;
     QTest::newRow("further lines") << full.repeated(100) + QStringLiteral("y,y,\r\nz\r\n") << true;
+    QTest::newRow("a quoted comma, one item short")
+        << full.repeated(99) + QStringLiteral("\",\",") + QStringLiteral("x,").repeated(398) + QStringLiteral("x\r\n")
+        << false;
+    QTest::newRow("a quoted comma, every item")
+        << full.repeated(99) + QStringLiteral("\",\",") + QStringLiteral("x,").repeated(399) + QStringLiteral("\r\n")
+        << true;
+    QTest::newRow("lines one item short, CR LF once")
+        << (QStringLiteral("x,").repeated(399) + QStringLiteral("x\r\n")).repeated(100) << false;
+    QTest::newRow("a lone CR last") << full.repeated(99) + full.chopped(1) << true;
 }
 
 void TestExchangeFormats::openNeedsEveryItem()
@@ -409,6 +434,53 @@ void TestExchangeFormats::openNeedsEveryItem()
     QCOMPARE(exchange::loadColumnMajorText(sheet, text), loads);
     QCOMPARE(sheet.cell(1, 1), loads ? QStringLiteral("x") : QStringLiteral("old"));
     QCOMPARE(sheet.cell(400, 100), loads ? QStringLiteral("x") : QStringLiteral("old"));
+}
+
+void TestExchangeFormats::openPlacesTheReadersItems_data()
+{
+    QTest::addColumn<QString>("text");
+    const auto steady = [](int, int) { return Steady; };
+    QTest::newRow("steady reading") << columnText(steady);
+    QTest::newRow("every item different") << columnText([](int col, int row) { return QString::number(col * 1000 + row); });
+    QTest::newRow("readings apart in their first character")
+        << columnText([](int, int row) { return row / 3 % 2 ? Steady : QStringLiteral("-12.345"); });
+    QTest::newRow("quoted item amid steady ones")
+        << columnText([](int col, int row) { return col == 50 && row == 200 ? u'"' + Steady + u'"' : Steady; });
+    QTest::newRow("quoted separators and doubled quotes")
+        << columnText([](int, int row) { return row % 9 ? Steady : QStringLiteral("\"a,\r\n\"\"b\""); });
+    QTest::newRow("quote inside a plain item")
+        << columnText([](int, int row) { return row == 7 ? QStringLiteral("a\"b") : QStringLiteral("a"); });
+    QTest::newRow("blanks before and after items")
+        << columnText([](int, int row) { return row % 3 ? QStringLiteral("5") : QStringLiteral("  5 "); });
+    QTest::newRow("runs broken, empty items between")
+        << columnText([](int, int row) { return row % 5 == 0 ? QString() : QString::number(row / 7 % 2); });
+    QTest::newRow("non-ASCII readings")
+        << columnText([](int, int row) { return row < 300 ? QStringLiteral("日本") : QStringLiteral("日本語"); });
+    QTest::newRow("lone CR line ends") << columnText(steady, QStringLiteral("\r"));
+    QTest::newRow("LF line ends") << columnText(steady, QStringLiteral("\n"));
+    QTest::newRow("commas for line ends") << columnText(steady, QStringLiteral(","));
+    QTest::newRow("quoted last item of a line") << columnText(steady, QStringLiteral("\"q\"\r\n"));
+    QTest::newRow("items after the sheet") << columnText(steady) + QStringLiteral("junk,\"unclosed");
+}
+
+// Open puts the item reader's items in place, 401 to a column, whatever way it reads them.
+void TestExchangeFormats::openPlacesTheReadersItems()
+{
+    QFETCH(QString, text);
+    QStringList items;
+    exchange::ItemReader reader(text);
+    while (const std::optional<QString> item = reader.next())
+        items << *item;
+    SheetCells opened;
+    fill(opened, {{1, 1, "old"}, {400, 100, "old"}});
+    QVERIFY(exchange::loadColumnMajorText(opened, text));
+    for (int col = 1; col <= 100; ++col)
+        for (int row = 1; row <= 400; ++row)
+            if (opened.cell(row, col) != items.at((col - 1) * 401 + row - 1))
+                QFAIL(qPrintable(QStringLiteral("cell %1,%2: %3 for %4")
+                                     .arg(row)
+                                     .arg(col)
+                                     .arg(opened.cell(row, col), items.at((col - 1) * 401 + row - 1))));
 }
 
 // A row-major file read as items 401 to a column: each 100-cell line fills
