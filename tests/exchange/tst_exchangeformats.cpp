@@ -106,6 +106,7 @@ private slots:
     void openNeedsEveryItem();
     void openPlacesTheReadersItems_data();
     void openPlacesTheReadersItems();
+    void openedSteadyCellsStandAlone();
     void openOfSaveTextScramblesPlacement();
 };
 
@@ -481,6 +482,27 @@ void TestExchangeFormats::openPlacesTheReadersItems()
                                      .arg(row)
                                      .arg(col)
                                      .arg(opened.cell(row, col), items.at((col - 1) * 401 + row - 1))));
+}
+
+// The cells of a steady reading share one string, and each still holds its own share of it.
+void TestExchangeFormats::openedSteadyCellsStandAlone()
+{
+    SheetCells cells;
+    QVERIFY(exchange::loadColumnMajorText(cells, columnText([](int, int) { return Steady; })));
+    QString kept = cells.cell(200, 50);
+    QVERIFY(!kept.isDetached());
+    cells.setRow(199);
+    cells.setCol(50);
+    cells.setText(QStringLiteral("other"));
+    QCOMPARE(cells.cell(200, 50), Steady);
+    // Opened again over itself: the old cells' shares go as the new ones come.
+    QVERIFY(exchange::loadColumnMajorText(cells, columnText([](int, int) { return Steady; })));
+    QCOMPARE(cells.cell(199, 50), Steady);
+    exchange::emptyDataArea(cells);
+    QVERIFY(kept.isDetached()); // the last share: none lost, none left over
+    QCOMPARE(kept, Steady);
+    kept[0] = u'-';
+    QCOMPARE(kept, QStringLiteral("-12.345"));
 }
 
 // A row-major file read as items 401 to a column: each 100-cell line fills
