@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 #include <QtAlgorithms>
+#include <cstring>
 #include <optional>
 
 #ifdef __SSE2__
@@ -40,7 +41,38 @@ public:
         return item;
     }
 
+    // Reads the next item when it is item, a plain item, once more and
+    // followed by a comma, and says whether it did: quicker than nextPlain()
+    // down a column of one steady reading.
+    bool nextRepeats(QStringView item)
+    {
+        const qsizetype size = item.size();
+        if (size == 0 || m_text.size() - m_pos <= size || m_text[m_pos + size] != u','
+            || !sameText(m_text.sliced(m_pos, size), item))
+            return false;
+        m_pos += size + 1;
+        m_afterComma = true;
+        return true;
+    }
+
 private:
+    static quint64 fourCharacters(const QChar *at)
+    {
+        quint64 word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    }
+
+    static bool sameText(QStringView a, QStringView b)
+    {
+        // A reading is about seven characters: two words of four that overlap cover it.
+        const qsizetype size = a.size();
+        if (size >= 4 && size <= 8 && size == b.size())
+            return fourCharacters(a.data()) == fourCharacters(b.data())
+                   && fourCharacters(a.data() + size - 4) == fourCharacters(b.data() + size - 4);
+        return a == b;
+    }
+
     static bool isSeparator(QChar ch)
     {
         // Most characters of a sheet file are digits, above every separator.

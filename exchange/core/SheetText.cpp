@@ -3,7 +3,6 @@
 #include "exchange/core/ItemReader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 namespace exchange {
@@ -155,24 +154,6 @@ private:
     int m_copies = 0;
 };
 
-quint64 fourCharacters(const char16_t *at)
-{
-    quint64 word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-bool sameText(QStringView a, QStringView b)
-{
-    const qsizetype size = a.size();
-    if (size != b.size())
-        return false;
-    // A reading is about seven characters: two words of four that overlap cover it.
-    if (size >= 4 && size <= 8)
-        return fourCharacters(a.utf16()) == fourCharacters(b.utf16())
-               && fourCharacters(a.utf16() + size - 4) == fourCharacters(b.utf16() + size - 4);
-    return a == b;
-}
 } // namespace
 
 bool loadColumnMajorText(SheetCells &cells, QStringView text)
@@ -183,16 +164,16 @@ bool loadColumnMajorText(SheetCells &cells, QStringView text)
 
     const CursorReturn back(cells);
     ItemReader reader(text);
-    std::optional<QStringView> above; // the plain item just read
+    QStringView above; // the plain item just read, null after a quoted one
     RunOfCopies run;
     cells.setDataArea([&](int row, int col) {
         if (row == 1 && col > 1 && !reader.nextPlain())
             reader.next(); // the line before's last item
-        const std::optional<QStringView> item = reader.nextPlain();
-        const bool same = item && row > 1 && above && sameText(*above, *item);
-        above = item;
-        if (same) // a steady reading repeats down a column
+        // A steady reading repeats down a column: its cells share one string.
+        if (row > 1 && !above.isNull() && reader.nextRepeats(above))
             return run.copy(cells.cell(row - 1, col));
+        const std::optional<QStringView> item = reader.nextPlain();
+        above = item.value_or(QStringView());
         return item ? item->toString() : *reader.next();
     });
     return true;

@@ -333,6 +333,10 @@ void TestExchangeFormats::items_data()
     QTest::newRow("empty item after a last comma") << QStringLiteral("a,") << QStringList{"a", ""};
     QTest::newRow("unclosed quote runs to the end") << QStringLiteral("\"open,") << QStringList{"open,"};
     QTest::newRow("blanks after the last line") << QStringLiteral("a\r\n   ") << QStringList{"a"};
+    QTest::newRow("repeats, the last after a line end") << QStringLiteral("+1.5,+1.5,+1.5\r\n+1.5,")
+                                                         << QStringList{"+1.5", "+1.5", "+1.5", "+1.5", ""};
+    QTest::newRow("a repeat's text going on") << QStringLiteral("abcd,abcde,abcde\r,abcd\r\nabcd")
+                                             << QStringList{"abcd", "abcde", "abcde", "", "abcd", "abcd"};
     QTest::newRow("repeated items, one quoted between")
         << QStringLiteral("5,5,\"5\",5,,5,55,5") << QStringList{"5", "5", "5", "5", "", "5", "55", "5"};
 }
@@ -346,6 +350,23 @@ void TestExchangeFormats::items()
     while (const std::optional<QString> item = reader.next())
         read << *item;
     QCOMPARE(read, items);
+
+    // Read again, taking a plain item again wherever nextRepeats() finds it.
+    exchange::ItemReader again(text);
+    QStringList reread;
+    std::optional<QStringView> plain;
+    for (;;) {
+        if (plain && again.nextRepeats(*plain)) {
+            reread << plain->toString();
+            continue;
+        }
+        plain = again.nextPlain();
+        const std::optional<QString> item = plain ? plain->toString() : again.next();
+        if (!item)
+            break;
+        reread << *item;
+    }
+    QCOMPARE(reread, items);
 }
 
 void TestExchangeFormats::columnTextRoundTrip()
@@ -457,6 +478,8 @@ void TestExchangeFormats::openPlacesTheReadersItems_data()
         << columnText([](int, int row) { return row % 5 == 0 ? QString() : QString::number(row / 7 % 2); });
     QTest::newRow("non-ASCII readings")
         << columnText([](int, int row) { return row < 300 ? QStringLiteral("日本") : QStringLiteral("日本語"); });
+    QTest::newRow("a repeat ended by a line end")
+        << columnText([](int, int row) { return row % 10 ? Steady : Steady + QStringLiteral("\r\n"); });
     QTest::newRow("lone CR line ends") << columnText(steady, QStringLiteral("\r"));
     QTest::newRow("LF line ends") << columnText(steady, QStringLiteral("\n"));
     QTest::newRow("commas for line ends") << columnText(steady, QStringLiteral(","));
