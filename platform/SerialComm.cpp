@@ -2,6 +2,7 @@
 
 #include "platform/core/PortSettings.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,19 @@ SerialComm::SerialComm(QObject *parent) : QObject(parent), m_port(new QSerialPor
     m_port->setReadBufferSize(QtReadBuffer);
     connect(m_port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialComm::onErrorOccurred);
+    // A handler raised inside Qt's read notice that waits on a person gets no
+    // further notice from Qt, which keeps reading into its own buffer: what it
+    // read is taken into this one at every turn of the event loop meanwhile.
+    if (QAbstractEventDispatcher *loop = QAbstractEventDispatcher::instance(thread())) {
+        const auto takeWhatQtRead = [this] {
+            if (m_raisedInReadNotice && m_port->isOpen() && m_port->bytesAvailable() > 0) {
+                readWaiting();
+                m_receivePending = true;
+            }
+        };
+        connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, takeWhatQtRead);
+        connect(loop, &QAbstractEventDispatcher::awake, this, takeWhatQtRead);
+    }
 }
 
 SerialComm::~SerialComm() = default;
@@ -230,11 +244,15 @@ void SerialComm::deliverLater()
 
 void SerialComm::onReadyRead()
 {
-    // Events are raised from a turn of their own, never inside Qt's read
-    // notification: Qt gives no further notification until that returns, and
-    // would meanwhile keep reading into its own buffer.
     readWaiting();
-    deliverLater();
+    if (m_raising || m_deliveryPosted) {
+        m_receivePending = m_raising;
+        return;
+    }
+    // Raised at once, in the turn that read the characters.
+    m_raisedInReadNotice = true;
+    deliver();
+    m_raisedInReadNotice = false;
 }
 
 void SerialComm::onErrorOccurred()

@@ -107,6 +107,7 @@ private:
     qsizetype m_head = 0;
     qint64 m_taken = 0; // characters handed out by input(), to tell whether a handler took any
     bool m_raising = false;
+    bool m_raisedInReadNotice = false; // raising inside Qt's read notice, which gives no other meanwhile
     bool m_receivePending = false;
     bool m_deliveryPosted = false;
     bool m_failurePending = false;
