@@ -29,36 +29,50 @@ const QPixmap &keptLook(QHash<Key, QPixmap> &looks, const Key &key, const QPaint
 }
 } // namespace
 
-bool operator==(const CachedLookStyle::PanelKey &a, const CachedLookStyle::PanelKey &b)
+CachedLookStyle::LookKey::LookKey(const QStyleOption &option, const QPainter &painter)
+    : palette(option.palette.cacheKey()), group(int(option.palette.currentColorGroup())), state(int(option.state)),
+      direction(int(option.direction)), size(option.rect.size()), pixelRatio(painter.device()->devicePixelRatio()),
+      hints(int(painter.renderHints()))
+{
+}
+
+bool operator==(const CachedLookStyle::LookKey &a, const CachedLookStyle::LookKey &b)
 {
     return a.palette == b.palette && a.group == b.group && a.state == b.state && a.direction == b.direction
-        && a.size == b.size && a.pixelRatio == b.pixelRatio && a.lineWidth == b.lineWidth
-        && a.midLineWidth == b.midLineWidth && a.features == b.features && a.hints == b.hints;
+        && a.size == b.size && a.pixelRatio == b.pixelRatio && a.hints == b.hints;
+}
+
+size_t qHash(const CachedLookStyle::LookKey &key, size_t seed)
+{
+    return qHashMulti(seed, key.palette, key.group, key.state, key.direction, key.size.width(), key.size.height(),
+                      key.pixelRatio, key.hints);
+}
+
+bool operator==(const CachedLookStyle::PanelKey &a, const CachedLookStyle::PanelKey &b)
+{
+    return a.look == b.look && a.lineWidth == b.lineWidth && a.midLineWidth == b.midLineWidth
+        && a.features == b.features;
 }
 
 size_t qHash(const CachedLookStyle::PanelKey &key, size_t seed)
 {
-    return qHashMulti(seed, key.palette, key.group, key.state, key.direction, key.size.width(), key.size.height(),
-                      key.pixelRatio, key.lineWidth, key.midLineWidth, key.features, key.hints);
+    return qHashMulti(seed, key.look, key.lineWidth, key.midLineWidth, key.features);
 }
-
-CachedLookStyle::CachedLookStyle(QStyle *base) : QProxyStyle(base) {}
 
 bool operator==(const CachedLookStyle::BarKey &a, const CachedLookStyle::BarKey &b)
 {
-    return a.palette == b.palette && a.group == b.group && a.state == b.state && a.direction == b.direction
-        && a.size == b.size && a.pixelRatio == b.pixelRatio && a.hints == b.hints && a.minimum == b.minimum
-        && a.maximum == b.maximum && a.progress == b.progress && a.text == b.text
-        && a.textAlignment == b.textAlignment && a.textVisible == b.textVisible
+    return a.look == b.look && a.minimum == b.minimum && a.maximum == b.maximum && a.progress == b.progress
+        && a.text == b.text && a.textAlignment == b.textAlignment && a.textVisible == b.textVisible
         && a.invertedAppearance == b.invertedAppearance && a.bottomToTop == b.bottomToTop && a.font == b.font;
 }
 
 size_t qHash(const CachedLookStyle::BarKey &key, size_t seed)
 {
-    return qHashMulti(seed, key.palette, key.group, key.state, key.direction, key.size.width(), key.size.height(),
-                      key.pixelRatio, key.hints, key.minimum, key.maximum, key.progress, key.text, key.textAlignment,
+    return qHashMulti(seed, key.look, key.minimum, key.maximum, key.progress, key.text, key.textAlignment,
                       key.textVisible, key.invertedAppearance, key.bottomToTop, key.font);
 }
+
+CachedLookStyle::CachedLookStyle(QStyle *base) : QProxyStyle(base) {}
 
 void CachedLookStyle::applyTo(const QList<QWidget *> &widgets, QObject *owner)
 {
@@ -79,16 +93,7 @@ void CachedLookStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    const PanelKey key{frame->palette.cacheKey(),
-                       int(frame->palette.currentColorGroup()),
-                       int(frame->state),
-                       int(frame->direction),
-                       frame->rect.size(),
-                       painter->device()->devicePixelRatio(),
-                       frame->lineWidth,
-                       frame->midLineWidth,
-                       int(frame->features),
-                       int(painter->renderHints())};
+    const PanelKey key{LookKey(*frame, *painter), frame->lineWidth, frame->midLineWidth, int(frame->features)};
     QStyleOptionFrame atOrigin(*frame);
     atOrigin.rect.moveTo(0, 0);
     painter->drawPixmap(frame->rect.topLeft(),
@@ -109,13 +114,7 @@ void CachedLookStyle::drawControl(ControlElement element, const QStyleOption *op
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
-    const BarKey key{bar->palette.cacheKey(),
-                     int(bar->palette.currentColorGroup()),
-                     int(bar->state),
-                     int(bar->direction),
-                     bar->rect.size(),
-                     painter->device()->devicePixelRatio(),
-                     int(painter->renderHints()),
+    const BarKey key{LookKey(*bar, *painter),
                      bar->minimum,
                      bar->maximum,
                      bar->progress,

@@ -12,6 +12,8 @@
 #include <QPixmap>
 #include <QProxyStyle>
 
+class QPainter;
+class QStyleOption;
 class QWidget;
 
 class CachedLookStyle : public QProxyStyle {
@@ -28,27 +30,28 @@ public:
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget = nullptr) const override;
 
-    struct PanelKey {
+    // What any kept look depends on: the option's palette, state, direction and
+    // size, and the painter's device and hints.
+    struct LookKey {
         qint64 palette;
         int group;
         int state;
         int direction;
         QSize size;
         qreal pixelRatio;
+        int hints;
+        LookKey(const QStyleOption &option, const QPainter &painter);
+        friend bool operator==(const LookKey &a, const LookKey &b);
+    };
+    struct PanelKey {
+        LookKey look;
         int lineWidth;
         int midLineWidth;
         int features;
-        int hints;
         friend bool operator==(const PanelKey &a, const PanelKey &b);
     };
     struct BarKey {
-        qint64 palette;
-        int group;
-        int state;
-        int direction;
-        QSize size;
-        qreal pixelRatio;
-        int hints;
+        LookKey look;
         int minimum, maximum, progress;
         QString text;
         int textAlignment;
@@ -62,5 +65,6 @@ private:
     mutable QHash<BarKey, QPixmap> m_bars;
 };
 
+size_t qHash(const CachedLookStyle::LookKey &key, size_t seed = 0);
 size_t qHash(const CachedLookStyle::PanelKey &key, size_t seed = 0);
 size_t qHash(const CachedLookStyle::BarKey &key, size_t seed = 0);
