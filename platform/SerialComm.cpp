@@ -26,6 +26,9 @@ constexpr qint64 QtReadBuffer = 1 << 16;
 
 SerialComm::SerialComm(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
 {
+    m_nextTurn.setSingleShot(true);
+    m_nextTurn.setInterval(0);
+    connect(&m_nextTurn, &QTimer::timeout, this, &SerialComm::deliver);
     m_port->setReadBufferSize(QtReadBuffer);
     connect(m_port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialComm::onErrorOccurred);
@@ -230,23 +233,17 @@ void SerialComm::deliver()
 
 void SerialComm::deliverLater()
 {
-    if (m_deliveryPosted)
-        return;
-    m_deliveryPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_deliveryPosted = false;
-            deliver();
-        },
-        Qt::QueuedConnection);
+    // A timer, not a posted event: an event posted before a modal loop was
+    // opened by another posted event waits until something else is posted.
+    if (!m_nextTurn.isActive())
+        m_nextTurn.start();
 }
 
 void SerialComm::onReadyRead()
 {
     readWaiting();
-    if (m_raising || m_deliveryPosted) {
-        m_receivePending = m_raising;
+    if (m_raising) {
+        m_receivePending = true;
         return;
     }
     // Raised at once, in the turn that read the characters.

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -108,8 +109,8 @@ private:
     qint64 m_taken = 0; // characters handed out by input(), to tell whether a handler took any
     bool m_raising = false;
     bool m_raisedInReadNotice = false; // raising inside Qt's read notice, which gives no other meanwhile
+    QTimer m_nextTurn; // the next receive event, at the next turn of the event loop
     bool m_receivePending = false;
-    bool m_deliveryPosted = false;
     bool m_failurePending = false;
     std::unique_ptr<CommError> m_failure;
     DeviceLister m_lister = &SerialComm::systemDevices;

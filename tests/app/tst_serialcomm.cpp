@@ -32,6 +32,7 @@ private slots:
     void unplugReportsOnceAndCloses();
     void handlerWaitingOnAPersonIsNotReentered();
     void portIsReadWhileAHandlerWaits();
+    void eventsGoOnUnderAModalLoopOpenedBeforeAPostedTurn();
     void deviceCheck_data();
     void deviceCheck();
 
@@ -201,6 +202,38 @@ void TestSerialComm::portIsReadWhileAHandlerWaits()
     QTRY_COMPARE(calls, 2);
     QCOMPARE(leftInQt, 0);
     QCOMPARE(waiting, 51 * Record.size());
+}
+
+// A message box opened from an event posted before the port's next turn was
+// posted: receive events go on coming while it is up.
+void TestSerialComm::eventsGoOnUnderAModalLoopOpenedBeforeAPostedTurn()
+{
+    openOnPty();
+    comm->setInputLen(Record.size());
+    int calls = 0, callsInTheBox = 0;
+    bool boxUp = false;
+    connect(comm.get(), &SerialComm::OnComm, this, [&] {
+        ++calls;
+        callsInTheBox += boxUp;
+        comm->input(); // one record a turn: the rest waits for a posted turn
+        if (calls > 1)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                boxUp = true;
+                for (int i = 0; i < 5; ++i)
+                    pty->write(Record);
+                QEventLoop box;
+                QTimer::singleShot(500, &box, &QEventLoop::quit);
+                box.exec();
+                boxUp = false;
+            },
+            Qt::QueuedConnection);
+    });
+    pty->write(Record + Record + Record);
+    QTRY_VERIFY(calls >= 8);
+    QVERIFY2(callsInTheBox >= 5, qPrintable(QString::number(callsInTheBox)));
 }
 
 void TestSerialComm::deviceCheck_data()
