@@ -57,9 +57,12 @@ void RunLog::onRecordEntered(const link::EnteredRecord &record)
         m_log.writer().retry();
     }
     m_log.append(record);
-    // A record after a write is due within 50 ms, sooner than the sync the timer may be waiting for.
+    // A record may bring the due nearer, or move it on by doing what was due:
+    // the timer follows, so that it wakes the program only for what is left.
     const auto due = m_log.msUntilDue();
-    if (due && (!m_timer.isActive() || m_clock.elapsed() + *due < m_timerDue))
+    if (!due)
+        m_timer.stop();
+    else if (!m_timer.isActive() || m_clock.elapsed() + *due != m_timerDue)
         schedule();
 }
 
@@ -68,6 +71,8 @@ void RunLog::schedule()
     if (const auto due = m_log.msUntilDue()) {
         m_timerDue = m_clock.elapsed() + *due;
         m_timer.start(int(*due));
+    } else {
+        m_timer.stop();
     }
 }
 

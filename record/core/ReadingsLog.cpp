@@ -24,8 +24,15 @@ void ReadingsLog::append(const link::EnteredRecord &record)
     if (m_unsyncedSince < 0)
         m_unsyncedSince = now;
     appendRow(m_pending, record, m_time);
-    if (m_pending.size() >= BufferBytes)
+    // The next record, as far apart as the last two, would come after what
+    // falls due: it is done now. The first record gives no pace yet.
+    const std::optional<qint64> nextExpected =
+        m_lastEntry ? std::optional<qint64>(now + (now - *m_lastEntry)) : std::nullopt;
+    m_lastEntry = now;
+    if (m_pending.size() >= BufferBytes || (nextExpected && *nextExpected >= m_pendingSince + WriteDelayMs))
         handOver();
+    if (nextExpected && *nextExpected >= m_unsyncedSince + SyncDelayMs)
+        sync();
 }
 
 void ReadingsLog::service()
@@ -35,11 +42,8 @@ void ReadingsLog::service()
     const qint64 now = m_now();
     if (!m_pending.isEmpty() && now >= m_pendingSince + WriteDelayMs)
         handOver();
-    if (m_unsyncedSince >= 0 && now >= m_unsyncedSince + SyncDelayMs) {
-        handOver();
-        m_writer.sync();
-        m_unsyncedSince = -1;
-    }
+    if (m_unsyncedSince >= 0 && now >= m_unsyncedSince + SyncDelayMs)
+        sync();
 }
 
 std::optional<qint64> ReadingsLog::msUntilDue() const
@@ -61,6 +65,13 @@ void ReadingsLog::finish()
     handOver();
     m_finished = true;
     m_writer.finish();
+}
+
+void ReadingsLog::sync()
+{
+    handOver();
+    m_writer.sync();
+    m_unsyncedSince = -1;
 }
 
 void ReadingsLog::handOver()

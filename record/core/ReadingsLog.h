@@ -1,7 +1,9 @@
 #pragma once
 // The readings log of a run: rows are gathered in memory and handed to the
 // writer at most 50 ms after entry (sooner when 64 KiB wait); what was written
-// is forced to disk at most a second after entry.
+// is forced to disk at most a second after entry. At a steady pace both are
+// done with a record, before they fall due, so that the program is not woken
+// between records only for the log.
 
 #include "link/core/EnteredRecord.h"
 #include "record/core/LogFormat.h"
@@ -38,6 +40,7 @@ public:
 
 private:
     void handOver();
+    void sync();
 
     LogWriter m_writer;
     std::function<qint64()> m_now;
@@ -45,6 +48,7 @@ private:
     QByteArray m_pending;
     qint64 m_pendingSince = -1;  // entry of the oldest row not handed over
     qint64 m_unsyncedSince = -1; // entry of the oldest row not synced
+    std::optional<qint64> m_lastEntry;
     bool m_started = false;
     bool m_finished = false;
 };

@@ -84,6 +84,8 @@ private slots:
     void localTime();
     void fileAndHeader();
     void writesAfter50msAndSyncsWithinASecond();
+    void steadyPaceNeedsNoWakeUp_data();
+    void steadyPaceNeedsNoWakeUp();
     void aFullBufferIsWrittenAtOnce();
     void folderThatCannotBeMade();
     void markWhileRunning();
@@ -181,8 +183,10 @@ void TestReadingsLog::writesAfter50msAndSyncsWithinASecond()
     const qint64 headerOnly = record::LogHeader.size();
     QCOMPARE(QFileInfo(f.path()).size(), headerOnly);
     QCOMPARE(f.log.msUntilDue(), 50);
-    f.now = 1049;
+    // A record soon after, and the next as soon expected: both wait for their due.
+    f.now = 1010;
     f.log.append(reading(2, 1, "+2.0000"));
+    f.now = 1049;
     f.log.service();
     QCOMPARE(QFileInfo(f.path()).size(), headerOnly);
     QCOMPARE(f.log.msUntilDue(), 1);
@@ -192,9 +196,11 @@ void TestReadingsLog::writesAfter50msAndSyncsWithinASecond()
     // The sync is due a second after the oldest record not yet on disk.
     QCOMPARE(f.log.msUntilDue(), 950);
     QCOMPARE(f.log.writer().syncCount(), 0);
+    // After a pause the next record is not expected within 50 ms: it is written at once.
     f.now = 1500;
     f.log.append(reading(3, 1, "+3.0000"));
-    QCOMPARE(f.log.msUntilDue(), 50);
+    QCOMPARE(contents(f.path()).count('\n'), 4);
+    QCOMPARE(f.log.msUntilDue(), 500);
     f.now = 1999;
     f.log.service();
     QCOMPARE(f.log.writer().syncCount(), 0);
@@ -202,18 +208,64 @@ void TestReadingsLog::writesAfter50msAndSyncsWithinASecond()
     f.now = 2000;
     f.log.service();
     QCOMPARE(f.log.writer().syncCount(), 1);
-    QCOMPARE(contents(f.path()).count('\n'), 4);
     QCOMPARE(f.log.msUntilDue(), std::nullopt);
     // Nothing new: nothing to sync.
     f.now = 5000;
     f.log.service();
     QCOMPARE(f.log.writer().syncCount(), 1);
-    // The next record starts a new second.
+    // Nor within a second: it is synced at once too.
     f.log.append(reading(4, 1, "+4.0000"));
-    QCOMPARE(f.log.msUntilDue(), 50);
-    f.now = 5050;
-    f.log.service();
-    QCOMPARE(f.log.msUntilDue(), 950);
+    QCOMPARE(f.log.writer().syncCount(), 2);
+    QCOMPARE(contents(f.path()).count('\n'), 5);
+    QCOMPARE(f.log.msUntilDue(), std::nullopt);
+}
+
+void TestReadingsLog::steadyPaceNeedsNoWakeUp_data()
+{
+    QTest::addColumn<qint64>("interval");
+    QTest::newRow("4,388 a second") << qint64(0);
+    QTest::newRow("every ms") << qint64(1);
+    QTest::newRow("45 a second") << qint64(22);
+    QTest::newRow("just under the write delay") << qint64(49);
+    QTest::newRow("the write delay") << qint64(50);
+    QTest::newRow("10 a second") << qint64(100);
+    QTest::newRow("every 2 s") << qint64(2000);
+}
+
+// Records at a steady pace, the log never serviced between them: nothing
+// falls due before the next record, and nothing is later than promised.
+void TestReadingsLog::steadyPaceNeedsNoWakeUp()
+{
+    QFETCH(qint64, interval);
+    LogFixture f;
+    const qint64 start = 1000;
+    const int count = interval == 0 ? 4000 : int(std::min<qint64>(200, 10000 / interval));
+    qint64 lastSync = start;
+    int syncs = 0, writtenRows = 0, writes = 0;
+    for (int k = 0; k < count; ++k) {
+        f.now = start + k * interval;
+        f.log.append(reading(k + 1, 1, "+1.0000"));
+        const int rows = int(contents(f.path()).count('\n')) - 1;
+        if (rows != writtenRows)
+            ++writes;
+        writtenRows = rows;
+        if (f.log.writer().syncCount() != syncs) {
+            syncs = f.log.writer().syncCount();
+            lastSync = f.now;
+        }
+        // The first record gives no pace: it may wait for its due.
+        if (k > 0 && interval > 0) {
+            const auto due = f.log.msUntilDue();
+            QVERIFY2(!due || *due > interval, qPrintable(QString::number(k)));
+            // The oldest row waiting now would still be written in time at the next record.
+            const qint64 oldestWaiting = start + writtenRows * interval;
+            QVERIFY(writtenRows == k + 1 || oldestWaiting + record::ReadingsLog::WriteDelayMs > f.now + interval);
+            QVERIFY(f.now - lastSync < record::ReadingsLog::SyncDelayMs);
+        }
+    }
+    // Rows are gathered, not written one at a time, where records come faster than the delay.
+    if (interval < record::ReadingsLog::WriteDelayMs / 2)
+        QVERIFY2(writes < count / 2, qPrintable(QString::number(writes)));
 }
 
 void TestReadingsLog::aFullBufferIsWrittenAtOnce()
