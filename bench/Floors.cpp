@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QSerialPort>
 #include <QStringList>
+#include <QThread>
+
+#include <future>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -106,14 +109,54 @@ double bareSerialPortThroughput(int count)
     return (count - 1) / port.seconds();
 }
 
-double bareSerialPortCpu(int count, double recordsPerSecond)
+struct BesideReader::Run {
+    QThread *thread = nullptr;
+    std::promise<void> opened;
+    double cpu = 0;
+    std::exception_ptr failure;
+};
+
+BesideReader::BesideReader(const QString &path, int count) : m_run(std::make_unique<Run>())
 {
-    InstrumentLine line;
-    BarePort port(line.slavePath());
-    const double before = threadCpuSeconds();
-    PacedWriter writer(line, count, recordsPerSecond);
-    port.readAll(qint64(count) * RecordBytes);
-    return threadCpuSeconds() - before;
+    Run &run = *m_run;
+    std::future<void> opened = run.opened.get_future();
+    run.thread = QThread::create([&run, path, count] {
+        try {
+            BarePort port(path);
+            const double before = threadCpuSeconds();
+            run.opened.set_value();
+            port.readAll(qint64(count) * RecordBytes);
+            run.cpu = threadCpuSeconds() - before;
+        } catch (...) {
+            run.failure = std::current_exception();
+            try {
+                run.opened.set_exception(run.failure);
+            } catch (const std::future_error &) { // opened already
+            }
+        }
+    });
+    run.thread->start();
+    try {
+        opened.get();
+    } catch (...) {
+        run.thread->wait();
+        delete run.thread;
+        throw;
+    }
+}
+
+BesideReader::~BesideReader()
+{
+    m_run->thread->wait();
+    delete m_run->thread;
+}
+
+double BesideReader::cpuSeconds()
+{
+    m_run->thread->wait();
+    if (m_run->failure)
+        std::rethrow_exception(m_run->failure);
+    return m_run->cpu;
 }
 
 double plainReaderBurstMs(int count)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 // Records per second from the first read to the last, of the simulated
 // instrument sending count records as fast as it writes, read by poll and read.
@@ -12,9 +13,25 @@ double plainReaderThroughput(int count);
 // The same, read by a QSerialPort at each readyRead.
 double bareSerialPortThroughput(int count);
 
-// Seconds of this thread's processor time while a QSerialPort reads count
-// records written at a pace, from the first write to the last record read.
-double bareSerialPortCpu(int count, double recordsPerSecond);
+// A QSerialPort on a thread of its own, reading count records from a line
+// while the program reads the same records, written at the same moments, from
+// another: its processor time is measured under whatever else the machine is
+// doing at those moments, as the program's is.
+class BesideReader {
+public:
+    // Returns with the port open and the clock started.
+    BesideReader(const QString &path, int count);
+    ~BesideReader();
+    BesideReader(const BesideReader &) = delete;
+    BesideReader &operator=(const BesideReader &) = delete;
+    // Seconds of the reader's thread's processor time, from its start to the
+    // last record read; waits for that. Throws if records were lost.
+    double cpuSeconds();
+
+private:
+    struct Run;
+    std::unique_ptr<Run> m_run;
+};
 
 // Milliseconds from a burst of count records written at once to its last
 // byte read by poll and read.

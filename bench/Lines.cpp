@@ -66,17 +66,27 @@ Clock::time_point InstrumentLine::send(const QByteArray &bytes)
 }
 
 PacedWriter::PacedWriter(InstrumentLine &line, int count, double recordsPerSecond, bool noteTimes)
+    : PacedWriter(std::vector<InstrumentLine *>{&line}, count, recordsPerSecond, noteTimes)
+{
+}
+
+PacedWriter::PacedWriter(const std::vector<InstrumentLine *> &lines, int count, double recordsPerSecond,
+                         bool noteTimes)
     : m_written(noteTimes ? std::size_t(count) + 1 : 0)
 {
-    m_thread = std::thread([this, &line, count, recordsPerSecond, noteTimes] {
+    m_thread = std::thread([this, lines, count, recordsPerSecond, noteTimes] {
         const auto interval = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(1.0 / recordsPerSecond));
         Clock::time_point due = Clock::now() + std::chrono::milliseconds(100);
         for (int number = 1; number <= count; ++number) {
             std::this_thread::sleep_until(due);
-            const Clock::time_point written = line.send(instrumentRecord(number));
-            if (noteTimes)
-                m_written[std::size_t(number)] = written;
+            const QByteArray record = instrumentRecord(number);
+            for (std::size_t turn = 0; turn < lines.size(); ++turn) {
+                const std::size_t line = (turn + std::size_t(number)) % lines.size();
+                const Clock::time_point at = lines[line]->send(record);
+                if (line == 0 && noteTimes)
+                    m_written[std::size_t(number)] = at;
+            }
             due += interval;
         }
     });

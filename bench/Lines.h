@@ -46,9 +46,12 @@ class PacedWriter {
 public:
     // Without noteTimes, written() stays empty (a long flood).
     PacedWriter(InstrumentLine &line, int count, double recordsPerSecond, bool noteTimes = true);
+    // Each record on every line, one right after the other, which line first taking turns.
+    PacedWriter(const std::vector<InstrumentLine *> &lines, int count, double recordsPerSecond,
+                bool noteTimes = true);
     ~PacedWriter() { join(); }
     void join();
-    // When each record's write began (index: its number).
+    // When each record's write on the first line began (index: its number).
     const std::vector<Clock::time_point> &written() const { return m_written; }
 
 private:

@@ -130,13 +130,14 @@ ThroughputRun measureThroughput(BenchSession &session, int count)
 
 PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond)
 {
-    InstrumentLine line;
+    InstrumentLine line, floorLine;
     EntryClock clock(session, count);
     startReceiving(session, line.slavePath());
     clock.watchWakeUps(*session.form().Comm1);
+    BesideReader floor(floorLine.slavePath(), count);
 
     const double cpuBefore = threadCpuSeconds();
-    PacedWriter writer(line, count, recordsPerSecond);
+    PacedWriter writer({&line, &floorLine}, count, recordsPerSecond);
     clock.waitForAll();
     const double cpu = threadCpuSeconds() - cpuBefore;
     writer.join();
@@ -146,6 +147,7 @@ PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond)
         throw std::runtime_error("records were lost at a steady pace");
     PacedRun run;
     run.cpuSeconds = cpu;
+    run.floorCpuSeconds = floor.cpuSeconds();
     for (std::size_t number = 1; number <= std::size_t(count); ++number) {
         run.total.push_back(msBetween(writer.written()[number], clock.entered()[number]));
         run.handling.push_back(msBetween(clock.woken()[number], clock.entered()[number]));
@@ -212,14 +214,13 @@ bool measurePacedReception(const BenchOptions &options)
     for (const Pace pace : {Pace{45, 300, 3}, Pace{4388, 13164, 2}}) {
         const QString at = QStringLiteral(" at %1 records/s").arg(pace.recordsPerSecond);
         Comparison cpu(QStringLiteral("CPU per record") + at, QStringLiteral("us"),
-                       {QStringLiteral("bare QSerialPort reader")});
+                       {QStringLiteral("QSerialPort reader alongside")});
         Figure median(QStringLiteral("Latency") + at + QStringLiteral(", median"), QStringLiteral("ms"));
         Figure p99(QStringLiteral("Latency") + at + QStringLiteral(", 99th pct"), QStringLiteral("ms"));
         Figure handlingP99(QStringLiteral("  of it handling, 99th pct"), QStringLiteral("ms"));
         for (int run = 0; run < runs; ++run) {
-            const double floor = bareSerialPortCpu(pace.count, pace.recordsPerSecond);
             const PacedRun paced = measurePaced(session, pace.count, pace.recordsPerSecond);
-            cpu.add(paced.cpuSeconds * 1e6 / pace.count, {floor * 1e6 / pace.count});
+            cpu.add(paced.cpuSeconds * 1e6 / pace.count, {paced.floorCpuSeconds * 1e6 / pace.count});
             Figure total{QString(), QString()}, handling{QString(), QString()};
             for (std::size_t record = 0; record < paced.total.size(); ++record) {
                 total.add(paced.total[record]);

@@ -21,11 +21,14 @@ ThroughputRun measureThroughput(BenchSession &session, int count);
 // each record, in milliseconds: from its write to its entry into the sheet, and
 // the part of that from the port's read notification being handled (the
 // program awake) to the entry; and the main thread's processor time from the
-// first write to the last entry.
+// first write to the last entry. The same records are written at the same
+// moments on a second line, which a bare QSerialPort reads on a thread of its
+// own: its processor time is the floor.
 struct PacedRun {
     std::vector<double> total;
     std::vector<double> handling;
     double cpuSeconds = 0;
+    double floorCpuSeconds = 0;
 };
 PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond);
 
