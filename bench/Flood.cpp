@@ -57,7 +57,8 @@ int floodRun(const QStringList &arguments)
         box.exec();
     };
     runUntil([&] { return entered >= count; }, [&] { return entered; });
-    writer.join();
+    // Stalled, the program leaves the line full: the rest is not waited for, it is lost.
+    writer.stop();
     QTextStream(stdout) << "before " << before << "\npeak " << statusMegabytes("VmHWM:") << "\nlost "
                         << count - entered << Qt::endl;
     return 0;

@@ -165,8 +165,17 @@ double plainReaderBurstMs(int count)
     PlainLine reader(line.slavePath());
     const QByteArray burst = instrumentRecords(1, count);
     Clock::time_point written;
-    std::thread writer([&] { written = line.send(burst); });
-    const auto [first, last] = reader.readAll(burst.size());
+    std::atomic<bool> stop{false};
+    std::thread writer([&] { written = line.send(burst, &stop); });
+    std::pair<Clock::time_point, Clock::time_point> times;
+    try {
+        times = reader.readAll(burst.size());
+    } catch (...) {
+        stop = true;
+        writer.join();
+        throw;
+    }
+    const auto [first, last] = times;
     writer.join();
     return msBetween(written, last);
 }

@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -56,12 +59,26 @@ InstrumentLine::InstrumentLine()
 {
     if (!m_line.isValid())
         throw std::runtime_error("no pseudo-terminal");
+    fcntl(m_line.master(), F_SETFL, fcntl(m_line.master(), F_GETFL) | O_NONBLOCK);
 }
 
-Clock::time_point InstrumentLine::send(const QByteArray &bytes)
+Clock::time_point InstrumentLine::send(const QByteArray &bytes, const std::atomic<bool> *stop)
 {
     const Clock::time_point now = Clock::now();
-    m_line.write(bytes);
+    // A full line is waited on a tenth of a second at a time, so that a stop is seen.
+    const int master = m_line.master();
+    qsizetype done = 0;
+    while (done < bytes.size() && !(stop && stop->load())) {
+        const ssize_t n = ::write(master, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+        pollfd line{master, POLLOUT, 0};
+        ::poll(&line, 1, 100);
+    }
     return now;
 }
 
@@ -78,12 +95,12 @@ PacedWriter::PacedWriter(const std::vector<InstrumentLine *> &lines, int count, 
         const auto interval = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(1.0 / recordsPerSecond));
         Clock::time_point due = Clock::now() + std::chrono::milliseconds(100);
-        for (int number = 1; number <= count; ++number) {
+        for (int number = 1; number <= count && !m_stop; ++number) {
             std::this_thread::sleep_until(due);
             const QByteArray record = instrumentRecord(number);
             for (std::size_t turn = 0; turn < lines.size(); ++turn) {
                 const std::size_t line = (turn + std::size_t(number)) % lines.size();
-                const Clock::time_point at = lines[line]->send(record);
+                const Clock::time_point at = lines[line]->send(record, &m_stop);
                 if (line == 0 && noteTimes)
                     m_written[std::size_t(number)] = at;
             }
@@ -96,6 +113,12 @@ void PacedWriter::join()
 {
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void PacedWriter::stop()
+{
+    m_stop = true;
+    join();
 }
 
 InstrumentProcess::InstrumentProcess(int count) : m_process(new QProcess)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -33,8 +34,9 @@ class InstrumentLine {
 public:
     InstrumentLine();
     QString slavePath() const { return m_line.slavePath(); }
-    // All of the bytes; the moment just before the first was written.
-    Clock::time_point send(const QByteArray &bytes);
+    // All of the bytes, waiting while the line is full unless stop is set
+    // meanwhile; the moment just before the first was written.
+    Clock::time_point send(const QByteArray &bytes, const std::atomic<bool> *stop = nullptr);
 
 private:
     PseudoTerminal m_line;
@@ -49,13 +51,16 @@ public:
     // Each record on every line, one right after the other, which line first taking turns.
     PacedWriter(const std::vector<InstrumentLine *> &lines, int count, double recordsPerSecond,
                 bool noteTimes = true);
-    ~PacedWriter() { join(); }
+    ~PacedWriter() { stop(); }
     void join();
+    // Ends the writing, also while a line is full because nothing reads it.
+    void stop();
     // When each record's write on the first line began (index: its number).
     const std::vector<Clock::time_point> &written() const { return m_written; }
 
 private:
     std::vector<Clock::time_point> m_written;
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 

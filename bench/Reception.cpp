@@ -140,7 +140,7 @@ PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond)
     PacedWriter writer({&line, &floorLine}, count, recordsPerSecond);
     clock.waitForAll();
     const double cpu = threadCpuSeconds() - cpuBefore;
-    writer.join();
+    writer.stop();
     stopReceiving(session);
 
     if (clock.enteredCount() != count)
@@ -167,8 +167,10 @@ double measureBurst(BenchSession &session, int count)
     }
     const QByteArray burst = instrumentRecords(1, count);
     Clock::time_point written;
-    std::thread writer([&] { written = line.send(burst); });
+    std::atomic<bool> stop{false};
+    std::thread writer([&] { written = line.send(burst, &stop); });
     clock.waitForAll();
+    stop = true;
     writer.join();
     stopReceiving(session);
     if (clock.enteredCount() != count)
