@@ -367,7 +367,12 @@ void SheetGrid::paintEvent(QPaintEvent *event)
     painter.setFont(font());
 
     const CellRect sel = m_cells.selection();
-    const QImage *pictureTarget = cellPictureTarget(painter);
+    // Pictures pay where a few cells are repainted again and again, as each
+    // reading repaints the cursor's cells; a page of readings, each seen once
+    // or twice, costs more to look up and keep than to draw.
+    constexpr int MostCellsForPictures = 16;
+    const bool fewCells = (lastRow - firstRow + 1) * (lastCol - firstCol + 1) <= MostCellsForPictures;
+    const QImage *pictureTarget = fewCells ? cellPictureTarget(painter) : nullptr;
     // A cell wholly inside what is repainted is wholly drawn here: its pixels are its look.
     const QRect wholeArea = event->region().rectCount() == 1 ? cellsArea : QRect();
     const QPoint toDevice(qRound(painter.deviceTransform().dx()), qRound(painter.deviceTransform().dy()));

@@ -31,6 +31,12 @@ struct Sheet {
 
     QImage drawn() { return grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
+    // Repaints these cells alone, as a reading's frame does: cells are copied from pictures only in small repaints.
+    void repaintCells(int top, int left, int bottom, int right)
+    {
+        grid.viewport()->repaint(inside(top, left).united(inside(bottom, right)));
+    }
+
     // The cell's inside, its grid lines not included.
     QRect inside(int row, int col) const
     {
@@ -263,7 +269,7 @@ void TestSheetPainting::copiedCellsLookDrawn()
         setUp(sheet, changed);
         QWidget *view = sheet.grid.viewport();
         for (int drawing = 0; drawing < 3; ++drawing)
-            view->repaint();
+            sheet.repaintCells(1, 1, 3, 3);
         const QPoint at = view->mapTo(&sheet.grid, QPoint(0, 0));
         return sheet.grid.screen()
             ->grabWindow(sheet.grid.winId(), at.x(), at.y(), view->width(), view->height())
@@ -294,13 +300,13 @@ void TestSheetPainting::partlyRepaintedCellIsNotCopied()
     sheet.put(1, 1, QStringLiteral("-888.888"));
     sheet.put(2, 1, QStringLiteral("+1"));
     sheet.grid.cells().setRow(3);
-    view->repaint(); // "+1" drawn once
+    sheet.repaintCells(1, 1, 3, 1); // "+1" drawn once
     sheet.put(1, 1, QStringLiteral("+1"));
     sheet.grid.cells().setRow(3);
     const QRect cell = sheet.inside(1, 1);
     view->repaint(QRect(cell.topLeft(), QSize(cell.width() / 4, cell.height()))); // "+1" drawn again, in part
-    view->repaint();
-    view->repaint();
+    sheet.repaintCells(1, 1, 3, 1);
+    sheet.repaintCells(1, 1, 3, 1);
     const QPoint at = view->mapTo(&sheet.grid, QPoint(0, 0));
     const QImage window = sheet.grid.screen()
                               ->grabWindow(sheet.grid.winId(), at.x(), at.y(), view->width(), view->height())
