@@ -1,6 +1,7 @@
 #include "platform/PlainGlyphs.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QStaticText>
 
 namespace {
@@ -87,4 +88,30 @@ std::optional<PlainGlyphs::Run> PlainGlyphs::layout(QStringView text) const
 void PlainGlyphs::draw(QPainter &painter, const QPointF &topLeft, const Run &run) const
 {
     painter.drawGlyphRun(topLeft, run.glyphs);
+}
+
+void PlainGlyphs::Batch::add(const QPointF &topLeft, const Run &run, const QColor &ink)
+{
+    const QRawFont font = run.glyphs.rawFont();
+    auto inked = std::find_if(m_inked.begin(), m_inked.end(),
+                              [&](const Inked &each) { return each.ink == ink && each.font == font; });
+    if (inked == m_inked.end())
+        inked = m_inked.insert(m_inked.end(), Inked{ink, font, {}, {}});
+    inked->indexes.append(run.glyphs.glyphIndexes());
+    // The sum the painter forms for a run drawn at topLeft.
+    for (const QPointF &position : run.glyphs.positions())
+        inked->positions.append(topLeft + position);
+}
+
+void PlainGlyphs::Batch::draw(QPainter &painter)
+{
+    for (const Inked &inked : m_inked) {
+        QGlyphRun run;
+        run.setRawFont(inked.font);
+        run.setGlyphIndexes(inked.indexes);
+        run.setPositions(inked.positions);
+        painter.setPen(inked.ink);
+        painter.drawGlyphRun(QPointF(), run);
+    }
+    m_inked.clear();
 }

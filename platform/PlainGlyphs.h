@@ -5,6 +5,7 @@
 // are those the text engine gives such a text in a font that skips shaping.
 
 #include <QFont>
+#include <QColor>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
@@ -12,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class PlainGlyphs {
 public:
@@ -32,6 +34,25 @@ public:
 
     // Draws with the top left of the text's line at topLeft, as QPainter::drawStaticText does.
     void draw(QPainter &painter, const QPointF &topLeft, const Run &run) const;
+
+    // Runs gathered and drawn by one call per font and colour, each glyph where
+    // draw would put it: a page of short texts drawn one by one paid the
+    // painter's setting up for each of them.
+    class Batch {
+    public:
+        void add(const QPointF &topLeft, const Run &run, const QColor &ink);
+        // Draws all that was added, and empties the batch.
+        void draw(QPainter &painter);
+
+    private:
+        struct Inked {
+            QColor ink;
+            QRawFont font;
+            QList<quint32> indexes;
+            QList<QPointF> positions;
+        };
+        std::vector<Inked> m_inked;
+    };
 
     const QFont &font() const { return m_font; }
 

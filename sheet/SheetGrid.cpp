@@ -373,6 +373,9 @@ void SheetGrid::paintEvent(QPaintEvent *event)
     constexpr int MostCellsForPictures = 16;
     const bool fewCells = (lastRow - firstRow + 1) * (lastCol - firstCol + 1) <= MostCellsForPictures;
     const QImage *pictureTarget = fewCells ? cellPictureTarget(painter) : nullptr;
+    // Without pictures, which are taken from a cell as soon as it is drawn, texts are drawn together at the end.
+    PlainGlyphs::Batch batch;
+    PlainGlyphs::Batch *const texts = pictureTarget ? nullptr : &batch;
     // A cell wholly inside what is repainted is wholly drawn here: its pixels are its look.
     const QRect wholeArea = event->region().rectCount() == 1 ? cellsArea : QRect();
     const QPoint toDevice(qRound(painter.deviceTransform().dx()), qRound(painter.deviceTransform().dy()));
@@ -412,8 +415,9 @@ void SheetGrid::paintEvent(QPaintEvent *event)
             }
             if (highlighted)
                 painter.fillRect(cell, pal.brush(QPalette::Highlight));
+            // The current cell's frame goes over its text.
             if (!text.isEmpty())
-                drawCellText(painter, cell, text, ink);
+                drawCellText(painter, cell, text, ink, current ? nullptr : texts);
             if (current)
                 drawCurrentFrame(painter, cell);
             // Taken from the image as drawn, when all of the cell was painted here.
@@ -421,6 +425,7 @@ void SheetGrid::paintEvent(QPaintEvent *event)
                 m_cellTexts->keep(look, pictureTarget->copy(cell.translated(toDevice)));
         }
     }
+    batch.draw(painter);
     for (const QRect &line : lines)
         painter.fillRect(line, GridLineColour);
 }
@@ -451,21 +456,28 @@ void SheetGrid::drawCurrentFrame(QPainter &painter, const QRect &cell) const
 
 // Texts that read as numbers to the right, others to the left, clipped rather
 // than shortened with an ellipsis.
-void SheetGrid::drawCellText(QPainter &painter, const QRect &cell, const QString &text, const QColor &colour)
+void SheetGrid::drawCellText(QPainter &painter, const QRect &cell, const QString &text, const QColor &colour,
+                             PlainGlyphs::Batch *batch)
 {
     // A 7-character reading is 36 px wide, a data cell 39 px inside its grid line.
     constexpr int Margin = 1;
     const QRect room = cell.adjusted(Margin, 0, -Margin, 0);
-    painter.setPen(colour);
     const CellTexts::Shown shown =
         m_cellTexts->shown(text, font(), painter.deviceTransform().type() <= QTransform::TxTranslate);
     const QSizeF size = shown.size();
     if (shown.laidOut() && size.width() <= room.width() && size.height() <= room.height()) {
         // Placed as drawText places a single line, so that no clip is needed.
         const qreal x = shown.number ? room.x() + room.width() - size.width() : room.x();
-        m_cellTexts->draw(painter, QPointF(x, room.y() + (room.height() - size.height()) / 2), shown);
+        const QPointF topLeft(x, room.y() + (room.height() - size.height()) / 2);
+        if (batch && shown.glyphs) {
+            batch->add(topLeft, *shown.glyphs, colour);
+        } else {
+            painter.setPen(colour);
+            m_cellTexts->draw(painter, topLeft, shown);
+        }
         return;
     }
+    painter.setPen(colour);
     // Only what can show is laid out: every character but a combining
     // mark takes a pixel at least, so a long text costs no more than a short one.
     const qsizetype most = 2 * qsizetype(cell.width()) + 8;

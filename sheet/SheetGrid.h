@@ -6,6 +6,7 @@
 // Unlike Qt's own selection, extending a selection keeps the current cell (Row,
 // Col) on the corner where it started and moves the far corner (RowSel, ColSel).
 
+#include "platform/PlainGlyphs.h"
 #include "sheet/core/SheetCells.h"
 
 #include <QTableView>
@@ -65,7 +66,9 @@ private:
     void onFrame();
     void bringIntoView(int row, int col);
     const QImage *cellPictureTarget(QPainter &painter) const;
-    void drawCellText(QPainter &painter, const QRect &cell, const QString &text, const QColor &colour);
+    // A short text in the glyph table goes into batch when there is one, to be drawn with the others.
+    void drawCellText(QPainter &painter, const QRect &cell, const QString &text, const QColor &colour,
+                      PlainGlyphs::Batch *batch = nullptr);
 
     sheet::SheetCells m_cells;
     SheetModel *m_model;

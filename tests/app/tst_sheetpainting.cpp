@@ -81,6 +81,7 @@ private slots:
     void copiedCellsLookDrawn_data();
     void copiedCellsLookDrawn();
     void partlyRepaintedCellIsNotCopied();
+    void pageOfTextsLooksDrawnCellByCell();
     void copiedScrollBarsLookDrawn_data();
     void copiedScrollBarsLookDrawn();
     void copiedLabelsLookDrawn_data();
@@ -316,6 +317,45 @@ void TestSheetPainting::partlyRepaintedCellIsNotCopied()
     alone.put(1, 1, QStringLiteral("+1"));
     alone.grid.cells().setRow(3);
     QCOMPARE(window.copy(cell), alone.drawn().copy(cell));
+}
+
+// A page repainted at once draws its texts together; each must land as it
+// does when its cell alone is repainted.
+void TestSheetPainting::pageOfTextsLooksDrawnCellByCell()
+{
+    Sheet sheet;
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet.grid));
+    const QStringList texts{QStringLiteral("+12.345"), QStringLiteral("abc"), QStringLiteral("-0,5"), QString(),
+                            QStringLiteral("ERR"), QStringLiteral("1e3"), QString(60, u'W'), QStringLiteral("W.i")};
+    constexpr int Rows = 6, Cols = 5;
+    for (int row = 1; row <= Rows; ++row)
+        for (int col = 1; col <= Cols; ++col)
+            sheet.put(row, col, texts[(row * Cols + col) % texts.size()]);
+    // Highlighted texts in another ink, and the current cell's frame over its text.
+    sheet.grid.cells().select(3, 2, 5, 4);
+    QWidget *view = sheet.grid.viewport();
+    const auto shown = [&] {
+        const QPoint at = view->mapTo(&sheet.grid, QPoint(0, 0));
+        return sheet.grid.screen()
+            ->grabWindow(sheet.grid.winId(), at.x(), at.y(), view->width(), view->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    view->repaint();
+    const QImage together = shown();
+    for (int row = 1; row <= Rows; ++row)
+        for (int col = 1; col <= Cols; ++col)
+            sheet.repaintCells(row, col, row, col);
+    const QImage oneByOne = shown();
+    for (int row = 1; row <= Rows; ++row) {
+        for (int col = 1; col <= Cols; ++col) {
+            const QRect cell = sheet.inside(row, col);
+            QVERIFY2(together.copy(cell) == oneByOne.copy(cell),
+                     qPrintable(QStringLiteral("%1,%2").arg(row).arg(col)));
+        }
+    }
+    // Something was drawn: the texts are there.
+    QVERIFY(inked(together, sheet.inside(1, 1), together.pixelColor(sheet.inside(1, 1).topLeft())) > 0);
 }
 
 void TestSheetPainting::copiedScrollBarsLookDrawn_data()
