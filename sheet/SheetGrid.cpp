@@ -223,11 +223,12 @@ public:
 
     // The picture of the look on an image like target, or nullptr when it is
     // not kept; wanted then tells that the look was drawn before, so the
-    // drawing about to be made is to be kept (keep).
-    const QImage *picture(const Look &look, const QImage &target, bool &wanted)
+    // drawing about to be made is to be kept (keep), and isNew that it was not.
+    const QImage *picture(const Look &look, const QImage &target, bool &wanted, bool &isNew)
     {
         constexpr qsizetype Remembered = 32, MostLooks = 2048; // at most 5 MB of pictures
         wanted = false;
+        isNew = false;
         if (look.text.size() > Remembered)
             return nullptr;
         if (const Target like{target.format(), target.dotsPerMeterX(), target.dotsPerMeterY()}; like != m_target) {
@@ -239,6 +240,7 @@ public:
             if (m_pictures.size() >= MostLooks)
                 m_pictures.clear();
             m_pictures.insert(look, QImage());
+            isNew = true;
             return nullptr;
         }
         wanted = found->isNull();
@@ -367,15 +369,16 @@ void SheetGrid::paintEvent(QPaintEvent *event)
     painter.setFont(font());
 
     const CellRect sel = m_cells.selection();
-    // Pictures pay where a few cells are repainted again and again, as each
-    // reading repaints the cursor's cells; a page of readings, each seen once
-    // or twice, costs more to look up and keep than to draw.
-    constexpr int MostCellsForPictures = 16;
-    const bool fewCells = (lastRow - firstRow + 1) * (lastCol - firstCol + 1) <= MostCellsForPictures;
-    const QImage *pictureTarget = fewCells ? cellPictureTarget(painter) : nullptr;
-    // Without pictures, which are taken from a cell as soon as it is drawn, texts are drawn together at the end.
+    // Pictures pay where looks repeat: the cursor's cells at each reading, a
+    // sheet of like readings. A page of new readings, each seen once or twice,
+    // costs more to look up and keep than to draw: a repaint of many cells
+    // stops looking once it has met this many looks not seen before.
+    constexpr int MostCellsForPictures = 16, NewLooksPerPage = 32;
+    const int cellsRepainted = (lastRow - firstRow + 1) * (lastCol - firstCol + 1);
+    int newLooksLeft = cellsRepainted <= MostCellsForPictures ? cellsRepainted : NewLooksPerPage;
+    const QImage *pictureTarget = cellPictureTarget(painter);
+    // Texts are drawn together at the end, but for those to be kept, taken from the cell as soon as it is drawn.
     PlainGlyphs::Batch batch;
-    PlainGlyphs::Batch *const texts = pictureTarget ? nullptr : &batch;
     // A cell wholly inside what is repainted is wholly drawn here: its pixels are its look.
     const QRect wholeArea = event->region().rectCount() == 1 ? cellsArea : QRect();
     const QPoint toDevice(qRound(painter.deviceTransform().dx()), qRound(painter.deviceTransform().dy()));
@@ -406,9 +409,12 @@ void SheetGrid::paintEvent(QPaintEvent *event)
             // The current cell's dotted frame costs as much as a text: it is kept too.
             const CellTexts::Look look{text, fill.rgba(), ink.rgba(), cell.size(), current};
             bool wanted = false;
-            const QImage *picture = (text.isEmpty() && !current) || !pictureTarget
-                                        ? nullptr
-                                        : m_cellTexts->picture(look, *pictureTarget, wanted);
+            const QImage *picture = nullptr;
+            if (pictureTarget && newLooksLeft > 0 && !(text.isEmpty() && !current)) {
+                bool isNew = false;
+                picture = m_cellTexts->picture(look, *pictureTarget, wanted, isNew);
+                newLooksLeft -= isNew;
+            }
             if (picture) {
                 painter.drawImage(cell.topLeft(), *picture);
                 continue;
@@ -417,7 +423,7 @@ void SheetGrid::paintEvent(QPaintEvent *event)
                 painter.fillRect(cell, pal.brush(QPalette::Highlight));
             // The current cell's frame goes over its text.
             if (!text.isEmpty())
-                drawCellText(painter, cell, text, ink, current ? nullptr : texts);
+                drawCellText(painter, cell, text, ink, current || wanted ? nullptr : &batch);
             if (current)
                 drawCurrentFrame(painter, cell);
             // Taken from the image as drawn, when all of the cell was painted here.
