@@ -107,8 +107,9 @@ link::Advance Reception::enterRecord(const QString &record)
     entered.received = record;
     if (const auto reading = link::parseRecord(record)) {
         if (!m_taken)
-            m_taken = TakenTexts{QString(), m_unshown.unit.value_or(m_form.Text2->text()),
-                                 m_unshown.counter.value_or(m_form.Text3->text())};
+            // Not value_or: a field's text is copied out only when nothing newer waits.
+            m_taken = TakenTexts{QString(), m_unshown.unit ? *m_unshown.unit : m_form.Text2->text(),
+                                 m_unshown.counter ? *m_unshown.counter : m_form.Text3->text()};
         m_taken->value = link::shownValue(reading->value, m_context.forms.form3().Option1->isChecked());
         m_taken->unit = reading->unit;
         m_taken->counter = link::nextCount(m_taken->counter);
@@ -125,7 +126,9 @@ link::Advance Reception::enterRecord(const QString &record)
         entered.row = cells.row();
         entered.col = cells.col();
         entered.value = cells.text();
-        entered.counter = m_taken ? m_taken->counter : m_unshown.counter.value_or(m_form.Text3->text());
+        entered.counter = m_taken            ? m_taken->counter
+                          : m_unshown.counter ? *m_unshown.counter
+                                              : m_form.Text3->text();
         emit recordEntered(entered);
     }
     return LineFeed::advanceCell(m_context);
