@@ -60,9 +60,7 @@ void RunLog::onRecordEntered(const link::EnteredRecord &record)
     // A record may bring the due nearer, or move it on by doing what was due:
     // the timer follows, so that it wakes the program only for what is left.
     const auto due = m_log.msUntilDue();
-    if (!due)
-        m_timer.stop();
-    else if (!m_timer.isActive() || m_clock.elapsed() + *due != m_timerDue)
+    if (!due || !m_timer.isActive() || m_clock.elapsed() + *due != m_timerDue)
         schedule();
 }
 
