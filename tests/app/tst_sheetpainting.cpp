@@ -31,6 +31,17 @@ struct Sheet {
 
     QImage drawn() { return grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
+    // The view as the window shows it now, not painted again as drawn() paints it.
+    QImage onScreen()
+    {
+        const QWidget *view = grid.viewport();
+        const QPoint at = view->mapTo(&grid, QPoint(0, 0));
+        return grid.screen()
+            ->grabWindow(grid.winId(), at.x(), at.y(), view->width(), view->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
     // Repaints these cells alone, as a reading's frame does: cells are copied from pictures only in small repaints.
     void repaintCells(int top, int left, int bottom, int right)
     {
@@ -268,14 +279,9 @@ void TestSheetPainting::copiedCellsLookDrawn()
             for (int col = 1; col <= 3; ++col)
                 sheet.put(row, col, textAt(row, changed));
         setUp(sheet, changed);
-        QWidget *view = sheet.grid.viewport();
         for (int drawing = 0; drawing < 3; ++drawing)
             sheet.repaintCells(1, 1, 3, 3);
-        const QPoint at = view->mapTo(&sheet.grid, QPoint(0, 0));
-        return sheet.grid.screen()
-            ->grabWindow(sheet.grid.winId(), at.x(), at.y(), view->width(), view->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
+        return sheet.onScreen();
     };
     onWindow(false);
     const QImage window = onWindow(true);
@@ -308,11 +314,7 @@ void TestSheetPainting::partlyRepaintedCellIsNotCopied()
     view->repaint(QRect(cell.topLeft(), QSize(cell.width() / 4, cell.height()))); // "+1" drawn again, in part
     sheet.repaintCells(1, 1, 3, 1);
     sheet.repaintCells(1, 1, 3, 1);
-    const QPoint at = view->mapTo(&sheet.grid, QPoint(0, 0));
-    const QImage window = sheet.grid.screen()
-                              ->grabWindow(sheet.grid.winId(), at.x(), at.y(), view->width(), view->height())
-                              .toImage()
-                              .convertToFormat(QImage::Format_RGB32);
+    const QImage window = sheet.onScreen();
     Sheet alone;
     alone.put(1, 1, QStringLiteral("+1"));
     alone.grid.cells().setRow(3);
@@ -333,20 +335,12 @@ void TestSheetPainting::pageOfTextsLooksDrawnCellByCell()
             sheet.put(row, col, texts[(row * Cols + col) % texts.size()]);
     // Highlighted texts in another ink, and the current cell's frame over its text.
     sheet.grid.cells().select(3, 2, 5, 4);
-    QWidget *view = sheet.grid.viewport();
-    const auto shown = [&] {
-        const QPoint at = view->mapTo(&sheet.grid, QPoint(0, 0));
-        return sheet.grid.screen()
-            ->grabWindow(sheet.grid.winId(), at.x(), at.y(), view->width(), view->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    view->repaint();
-    const QImage together = shown();
+    sheet.grid.viewport()->repaint();
+    const QImage together = sheet.onScreen();
     for (int row = 1; row <= Rows; ++row)
         for (int col = 1; col <= Cols; ++col)
             sheet.repaintCells(row, col, row, col);
-    const QImage oneByOne = shown();
+    const QImage oneByOne = sheet.onScreen();
     for (int row = 1; row <= Rows; ++row) {
         for (int col = 1; col <= Cols; ++col) {
             const QRect cell = sheet.inside(row, col);
