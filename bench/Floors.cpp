@@ -110,7 +110,7 @@ double bareSerialPortThroughput(int count)
 }
 
 struct BesideReader::Run {
-    QThread *thread = nullptr;
+    std::unique_ptr<QThread> thread;
     std::promise<void> opened;
     double cpu = 0;
     std::exception_ptr failure;
@@ -120,7 +120,7 @@ BesideReader::BesideReader(const QString &path, int count) : m_run(std::make_uni
 {
     Run &run = *m_run;
     std::future<void> opened = run.opened.get_future();
-    run.thread = QThread::create([&run, path, count] {
+    run.thread.reset(QThread::create([&run, path, count] {
         try {
             BarePort port(path);
             const double before = threadCpuSeconds();
@@ -134,13 +134,12 @@ BesideReader::BesideReader(const QString &path, int count) : m_run(std::make_uni
             } catch (const std::future_error &) { // opened already
             }
         }
-    });
+    }));
     run.thread->start();
     try {
         opened.get();
     } catch (...) {
-        run.thread->wait();
-        delete run.thread;
+        run.thread->wait(); // not destroyed while it runs
         throw;
     }
 }
@@ -148,7 +147,6 @@ BesideReader::BesideReader(const QString &path, int count) : m_run(std::make_uni
 BesideReader::~BesideReader()
 {
     m_run->thread->wait();
-    delete m_run->thread;
 }
 
 double BesideReader::cpuSeconds()
