@@ -145,7 +145,7 @@ void Reception::showTakenTexts()
         return;
     const TakenTexts taken = *std::exchange(m_taken, std::nullopt);
     const Unshown texts{taken.value, taken.unit, taken.counter};
-    if (m_sinceFieldsSet.isValid() && m_sinceFieldsSet.elapsed() < FrameClock::instance().intervalMs()) {
+    if (m_sinceFieldsSet.isValid() && m_sinceFieldsSet.nsecsElapsed() < FrameClock::instance().intervalNs()) {
         m_unshown = texts;
         FrameClock::instance().request();
         return;

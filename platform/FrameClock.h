@@ -24,7 +24,10 @@ public:
     // of the event loop that did it, not three turns later.
     void giveDueFrame();
 
-    int intervalMs() const { return m_intervalMs; }
+    // The display's frame time; a frame is never given sooner after the last.
+    qint64 intervalNs() const { return m_intervalNs; }
+    // The same in whole milliseconds, rounded up.
+    int intervalMs() const { return int((m_intervalNs + 999'999) / 1'000'000); }
 
 signals:
     void frame();
@@ -32,8 +35,9 @@ signals:
 private:
     FrameClock();
     void tick();
+    qint64 nsUntilDue() const;
 
     QTimer m_timer;
     QElapsedTimer m_sinceFrame;
-    int m_intervalMs;
+    qint64 m_intervalNs;
 };

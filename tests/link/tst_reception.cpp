@@ -44,6 +44,7 @@ private slots:
     void everyRecordOfABurst();
     void splitAtEveryPosition();
     void screenFollowsByFrames();
+    void framesNeverFasterThanTheDisplay();
     void fieldsTakeTheLastReadingOfAFrame();
     void slowReadingDrawnInTheTurnThatTookIt();
     void counter_data();
@@ -182,6 +183,29 @@ void TestReception::screenFollowsByFrames()
     QVERIFY2(top > 1 && top <= 61, qPrintable(QString::number(top)));
     QVERIFY(grid.viewport()->rect().contains(grid.visualRect(grid.model()->index(60, 0))));
     QCOMPARE(grid.columnAt(0) + 1, 1);
+}
+
+// Readings a millisecond apart are drawn once a display frame: a frame a little
+// short of the display's would paint more pages a second than it can show.
+void TestReception::framesNeverFasterThanTheDisplay()
+{
+    LinkFixture f;
+    QVERIFY(f.openPort());
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> frames;
+    QObject::connect(&FrameClock::instance(), &FrameClock::frame, &f.program.form1(),
+                     [&] { frames.append(clock.nsecsElapsed()); });
+    constexpr int Readings = 150;
+    for (int number = 1; number <= Readings; ++number) {
+        f.pty.write(numbered(number));
+        QTest::qWait(1);
+    }
+    QTRY_COMPARE(f.cell(Readings, 1), QString::fromLatin1(numbered(Readings).mid(6, 7)));
+    QVERIFY2(frames.size() >= 4, qPrintable(QString::number(frames.size())));
+    for (qsizetype at = 1; at < frames.size(); ++at)
+        QVERIFY2(frames[at] - frames[at - 1] >= FrameClock::instance().intervalNs(),
+                 qPrintable(QStringLiteral("%1 ns after the frame before").arg(frames[at] - frames[at - 1])));
 }
 
 // Readings less than a frame apart: the fields take the last one's texts at
