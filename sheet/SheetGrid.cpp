@@ -372,10 +372,18 @@ void SheetGrid::paintEvent(QPaintEvent *event)
     // Pictures pay where looks repeat: the cursor's cells at each reading, a
     // sheet of like readings. A page of new readings, each seen once or twice,
     // costs more to look up and keep than to draw: a repaint of many cells
-    // stops looking once it has met this many looks not seen before.
+    // stops looking once it has met this many looks not seen before, and one
+    // that follows another within two frames, readings running down page after
+    // page, does not look at all.
     constexpr int MostCellsForPictures = 16, NewLooksPerPage = 32;
     const int cellsRepainted = (lastRow - firstRow + 1) * (lastCol - firstCol + 1);
-    int newLooksLeft = cellsRepainted <= MostCellsForPictures ? cellsRepainted : NewLooksPerPage;
+    int newLooksLeft = cellsRepainted;
+    if (cellsRepainted > MostCellsForPictures) {
+        const bool pageAfterPage = m_sinceManyCellsPainted.isValid()
+                                   && m_sinceManyCellsPainted.nsecsElapsed() <= 2 * FrameClock::instance().intervalNs();
+        newLooksLeft = pageAfterPage ? 0 : NewLooksPerPage;
+        m_sinceManyCellsPainted.start();
+    }
     const QImage *pictureTarget = cellPictureTarget(painter);
     // Texts are drawn together at the end, but for those to be kept, taken from the cell as soon as it is drawn.
     PlainGlyphs::Batch batch;

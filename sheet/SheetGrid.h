@@ -9,6 +9,7 @@
 #include "platform/PlainGlyphs.h"
 #include "sheet/core/SheetCells.h"
 
+#include <QElapsedTimer>
 #include <QTableView>
 #include <memory>
 
@@ -81,6 +82,7 @@ private:
     bool m_scrollHeldBack = false;
     bool m_followCurrent = false; // the next scroll shows the current cell, not the selection's far corner
     QTimer *m_edgeScroll;
+    QElapsedTimer m_sinceManyCellsPainted;
     QPoint m_dragPos;
     bool m_scrollByPage = true; // false when the last move was the operator's
     bool m_userMoving = false;
