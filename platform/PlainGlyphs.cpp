@@ -56,60 +56,65 @@ const PlainGlyphs::Glyph &PlainGlyphs::glyph(char16_t ch) const
     return glyph;
 }
 
-std::optional<PlainGlyphs::Run> PlainGlyphs::layout(QStringView text) const
+std::optional<PlainGlyphs::Run> PlainGlyphs::layout(const QString &text) const
 {
     if (!m_usable || text.isEmpty() || text.size() > MostCharacters)
         return std::nullopt;
-    QList<quint32> indexes(text.size());
-    QList<QPointF> positions(text.size());
     qreal x = 0, inkTop = 0, inkBottom = 0;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const char16_t ch = text[at].unicode();
+    for (const QChar at : text) {
+        const char16_t ch = at.unicode();
         if (ch < First || ch > Last)
             return std::nullopt;
         const Glyph &each = glyph(ch);
         if (each.state != Glyph::State::Known)
             return std::nullopt;
-        indexes[at] = each.index;
-        positions[at] = QPointF(x, m_ascent);
         inkTop = std::min(inkTop, each.inkTop);
         inkBottom = std::max(inkBottom, each.inkBottom);
         x += each.advance;
     }
-    Run run;
-    run.glyphs.setRawFont(m_raw);
-    run.glyphs.setGlyphIndexes(indexes);
-    run.glyphs.setPositions(positions);
-    run.size = QSizeF(x + glyph(text.back().unicode()).overhang, m_height);
-    run.inkHeight = qRound(inkBottom - inkTop);
-    return run;
+    return Run{this, text, QSizeF(x + glyph(text.back().unicode()).overhang, m_height), qRound(inkBottom - inkTop)};
+}
+
+template <typename Indexes, typename Positions>
+void PlainGlyphs::place(const Run &run, const QPointF &topLeft, Indexes &indexes, Positions &positions) const
+{
+    // Summed as layout summed them, so the glyphs land where the measure said.
+    qreal x = 0;
+    for (const QChar at : run.text) {
+        const Glyph &each = m_glyphs[at.unicode() - First];
+        indexes.append(each.index);
+        // The sum the painter forms for a run drawn at topLeft.
+        positions.append(topLeft + QPointF(x, m_ascent));
+        x += each.advance;
+    }
 }
 
 void PlainGlyphs::draw(QPainter &painter, const QPointF &topLeft, const Run &run) const
 {
-    painter.drawGlyphRun(topLeft, run.glyphs);
+    QVarLengthArray<quint32, MostCharacters> indexes;
+    QVarLengthArray<QPointF, MostCharacters> positions;
+    place(run, QPointF(), indexes, positions);
+    QGlyphRun glyphs;
+    glyphs.setRawFont(m_raw);
+    glyphs.setRawData(indexes.constData(), positions.constData(), int(indexes.size()));
+    painter.drawGlyphRun(topLeft, glyphs);
 }
 
 void PlainGlyphs::Batch::add(const QPointF &topLeft, const Run &run, const QColor &ink)
 {
-    const QRawFont font = run.glyphs.rawFont();
     auto inked = std::find_if(m_inked.begin(), m_inked.end(),
-                              [&](const Inked &each) { return each.ink == ink && each.font == font; });
+                              [&](const Inked &each) { return each.ink == ink && each.table == run.table; });
     if (inked == m_inked.end())
-        inked = m_inked.insert(m_inked.end(), Inked{ink, font, {}, {}});
-    inked->indexes.append(run.glyphs.glyphIndexes());
-    // The sum the painter forms for a run drawn at topLeft.
-    for (const QPointF &position : run.glyphs.positions())
-        inked->positions.append(topLeft + position);
+        inked = m_inked.insert(m_inked.end(), Inked{ink, run.table, {}, {}});
+    run.table->place(run, topLeft, inked->indexes, inked->positions);
 }
 
 void PlainGlyphs::Batch::draw(QPainter &painter)
 {
     for (const Inked &inked : m_inked) {
         QGlyphRun run;
-        run.setRawFont(inked.font);
-        run.setGlyphIndexes(inked.indexes);
-        run.setPositions(inked.positions);
+        run.setRawFont(inked.table->m_raw);
+        run.setRawData(inked.indexes.constData(), inked.positions.constData(), int(inked.indexes.size()));
         painter.setPen(inked.ink);
         painter.drawGlyphRun(QPointF(), run);
     }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <array>
 #include <memory>
 #include <optional>
@@ -22,15 +23,18 @@ public:
     // The table of a font, shared by whatever draws in it; a glyph is looked up at its first use.
     static std::shared_ptr<const PlainGlyphs> forFont(const QFont &font);
 
+    // A text measured; its glyphs are placed only where it is drawn, so that
+    // measuring a page of texts to align them allocates nothing.
     struct Run {
-        QGlyphRun glyphs;
+        const PlainGlyphs *table = nullptr;
+        QString text;
         QSizeF size; // as a one-line layout of the text measures it
         int inkHeight = 0; // as the font's metrics measure the text's ink, the baseline included
     };
 
     // nullopt for a text this table cannot draw: a character outside printable
     // ASCII or a space, one the font itself lacks, or a text too long to be short.
-    std::optional<Run> layout(QStringView text) const;
+    std::optional<Run> layout(const QString &text) const;
 
     // Draws with the top left of the text's line at topLeft, as QPainter::drawStaticText does.
     void draw(QPainter &painter, const QPointF &topLeft, const Run &run) const;
@@ -47,9 +51,9 @@ public:
     private:
         struct Inked {
             QColor ink;
-            QRawFont font;
-            QList<quint32> indexes;
-            QList<QPointF> positions;
+            const PlainGlyphs *table;
+            QVarLengthArray<quint32, 256> indexes;
+            QVarLengthArray<QPointF, 256> positions;
         };
         std::vector<Inked> m_inked;
     };
@@ -67,6 +71,9 @@ private:
     static constexpr char16_t First = u'!', Last = u'~';
 
     const Glyph &glyph(char16_t ch) const;
+    // Appends the glyphs of a text it measured, each at its place in a line with its top left at topLeft.
+    template <typename Indexes, typename Positions>
+    void place(const Run &run, const QPointF &topLeft, Indexes &indexes, Positions &positions) const;
 
     QFont m_font;
     QRawFont m_raw;
