@@ -155,12 +155,14 @@ private:
 class CellTexts {
 public:
     struct Shown {
-        QStaticText layout; // empty for a text too long to remember, or drawn from the glyph table
+        // None for a text too long to remember, or drawn from the glyph table;
+        // not made empty either, as an empty one is an allocation of its own.
+        std::optional<QStaticText> layout;
         std::optional<PlainGlyphs::Run> glyphs;
         bool number = false;
 
-        bool laidOut() const { return glyphs || !layout.text().isEmpty(); }
-        QSizeF size() const { return glyphs ? glyphs->size : layout.size(); }
+        bool laidOut() const { return glyphs || layout; }
+        QSizeF size() const { return glyphs ? glyphs->size : layout ? layout->size() : QSizeF(); }
     };
 
     // glyphsLandExactly: the painter draws unscaled, so a glyph run lands as the text engine's drawing would.
@@ -168,21 +170,21 @@ public:
     {
         constexpr qsizetype Remembered = 32;
         if (text.size() > Remembered)
-            return Shown{QStaticText(), std::nullopt, isNumber(text)};
+            return Shown{std::nullopt, std::nullopt, isNumber(text)};
         // A reading is mostly seen once: laid out from the table and not kept.
         if (glyphsLandExactly) {
             if (!m_glyphs || m_glyphs->font() != font)
                 m_glyphs = PlainGlyphs::forFont(font);
             if (auto glyphs = m_glyphs->layout(text))
-                return Shown{QStaticText(), std::move(glyphs), isNumber(text)};
+                return Shown{std::nullopt, std::move(glyphs), isNumber(text)};
         }
         if (const auto known = m_shown.constFind(text); known != m_shown.cend())
             return *known;
         if (m_shown.size() >= 20000)
             m_shown.clear();
         Shown shown{QStaticText(text), std::nullopt, isNumber(text)};
-        shown.layout.setTextFormat(Qt::PlainText);
-        shown.layout.prepare(QTransform(), font);
+        shown.layout->setTextFormat(Qt::PlainText);
+        shown.layout->prepare(QTransform(), font);
         return *m_shown.insert(text, shown);
     }
 
@@ -191,7 +193,7 @@ public:
         if (shown.glyphs)
             m_glyphs->draw(painter, topLeft, *shown.glyphs);
         else
-            painter.drawStaticText(topLeft, shown.layout);
+            painter.drawStaticText(topLeft, *shown.layout);
     }
 
     void clear()
@@ -257,7 +259,7 @@ private:
             if (!(ch.isDigit() || ch == u'.' || ch == u',' || ch == u'+' || ch == u'-' || ch == u'e' || ch == u'E'
                   || ch.isSpace()))
                 return false;
-        return textforms::parseReading(text).has_value();
+        return textforms::isReading(text);
     }
 
     QHash<QString, Shown> m_shown;

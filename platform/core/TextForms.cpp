@@ -14,15 +14,23 @@ double roundHalfEven(double value)
 
 namespace {
 // The form readings and stored options nearly always take: [sign] digits [mark digits]
-// [e [sign] digits]. Read without the locale's machinery, which cost a reading more
-// than all the rest of its handling; nullopt for any other form, which goes the long way.
-std::optional<double> plainDecimal(QStringView text, char16_t mark)
-{
+// [e [sign] digits], its characters as from_chars reads them. Read without the
+// locale's machinery, which cost a reading more than all the rest of its
+// handling; nullopt for any other form, which goes the long way.
+struct PlainDigits {
     char digits[64];
-    if (text.size() >= qsizetype(sizeof digits))
+    int used = 0;
+    bool exponent = false;
+};
+
+std::optional<PlainDigits> plainDigits(QStringView text, char16_t mark)
+{
+    PlainDigits plain;
+    char *const digits = plain.digits;
+    int &used = plain.used;
+    if (text.size() >= qsizetype(sizeof plain.digits))
         return std::nullopt;
     qsizetype at = 0;
-    int used = 0;
     const auto take = [&](bool (*accepts)(char16_t)) {
         const int start = used;
         while (at < text.size() && accepts(text[at].unicode()))
@@ -45,6 +53,7 @@ std::optional<double> plainDecimal(QStringView text, char16_t mark)
             return std::nullopt;
     }
     if (at < text.size() && (text[at] == u'e' || text[at] == u'E')) {
+        plain.exponent = true;
         digits[used++] = char(text[at++].unicode());
         if (at < text.size() && isSign(text[at].unicode()))
             digits[used++] = char(text[at++].unicode());
@@ -53,10 +62,18 @@ std::optional<double> plainDecimal(QStringView text, char16_t mark)
     }
     if (at != text.size())
         return std::nullopt;
+    return plain;
+}
+
+std::optional<double> plainDecimal(QStringView text, char16_t mark)
+{
+    const std::optional<PlainDigits> plain = plainDigits(text, mark);
+    if (!plain)
+        return std::nullopt;
     double value = 0;
-    const auto [end, error] = std::from_chars(digits, digits + used, value);
+    const auto [end, error] = std::from_chars(plain->digits, plain->digits + plain->used, value);
     // Out of range is left to the long way, which decides what overflow and underflow give.
-    if (error != std::errc() || end != digits + used || !std::isfinite(value))
+    if (error != std::errc() || end != plain->digits + plain->used || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
@@ -98,12 +115,28 @@ static std::optional<Int> toInteger(const QString &text)
     return static_cast<Int>(rounded);
 }
 
+namespace {
+char16_t readingMark(QStringView trimmed)
+{
+    return trimmed.contains(u',') ? u',' : u'.';
+}
+} // namespace
+
 std::optional<double> parseReading(const QString &text)
 {
     const QStringView trimmed = QStringView(text).trimmed();
-    if (const auto value = plainDecimal(trimmed, trimmed.contains(u',') ? u',' : u'.'))
+    if (const auto value = plainDecimal(trimmed, readingMark(trimmed)))
         return value;
     return localeNumber(QString(text).replace(QLatin1Char(','), QLatin1Char('.')));
+}
+
+bool isReading(const QString &text)
+{
+    // Fewer than 64 characters without an exponent never leave a double's range.
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (const auto plain = plainDigits(trimmed, readingMark(trimmed)); plain && !plain->exponent)
+        return true;
+    return parseReading(text).has_value();
 }
 
 std::optional<std::int32_t> toInt32(const QString &text) { return toInteger<std::int32_t>(text); }

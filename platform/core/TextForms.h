@@ -16,6 +16,8 @@ std::optional<double> parseNumber(const QString &text);
 
 // A reading as a number, whether its decimal mark is "." or ",".
 std::optional<double> parseReading(const QString &text);
+// Whether parseReading gives a number, most often without working the number out.
+bool isReading(const QString &text);
 
 // The number rounded halves-to-even, when it fits the integer type.
 std::optional<std::int32_t> toInt32(const QString &text);

@@ -100,6 +100,8 @@ void TestTextForms::numbersAsTheLocaleReadsThem()
     QVERIFY2(same(textforms::parseReading(text), reading), qPrintable(text));
     const QString commas = QString(text).replace(u'.', u',');
     QVERIFY2(same(textforms::parseReading(commas), reading), qPrintable(commas));
+    QCOMPARE(textforms::isReading(text), reading.has_value());
+    QCOMPARE(textforms::isReading(commas), reading.has_value());
 }
 
 void TestTextForms::plainNumber_data()
