@@ -1,5 +1,7 @@
 #include "platform/StylePicture.h"
 
+#include <algorithm>
+
 namespace stylepicture {
 
 bool copiesExactly(const QPainter &painter)
@@ -18,7 +20,18 @@ QPixmap draw(const QPainter &painter, const QSize &size, const std::function<voi
     drawing.setRenderHints(painter.renderHints());
     draw(drawing);
     drawing.end();
-    return picture;
+    // Wholly covered, it is copied row by row instead of blended pixel by pixel, to the same pixels.
+    const QImage drawn = picture.toImage();
+    if (drawn.format() != QImage::Format_ARGB32_Premultiplied)
+        return picture;
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+        if (!std::all_of(row, row + drawn.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
+            return picture;
+    }
+    QPixmap opaque = QPixmap::fromImage(drawn.convertToFormat(QImage::Format_RGB32));
+    opaque.setDevicePixelRatio(pixelRatio);
+    return opaque;
 }
 
 } // namespace stylepicture

@@ -12,7 +12,8 @@ namespace stylepicture {
 bool copiesExactly(const QPainter &painter);
 
 // What draw paints at the origin, in size, on a transparent picture for the
-// painter's device and with its render hints.
+// painter's device and with its render hints; a picture without transparency
+// when draw covered all of it.
 QPixmap draw(const QPainter &painter, const QSize &size, const std::function<void(QPainter &)> &draw);
 
 } // namespace stylepicture

@@ -1,4 +1,5 @@
 #include "platform/CachedLookStyle.h"
+#include "platform/StylePicture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -32,6 +33,7 @@ private slots:
     void followsTheFieldsState();
     void followsTheBarsState_data();
     void followsTheBarsState();
+    void pictureKeepsOnlyTheTransparencyLeft();
 };
 
 void TestCachedLook::followsTheFieldsState_data()
@@ -174,6 +176,27 @@ void TestCachedLook::followsTheBarsState()
     const QImage afresh = bar->grab().toImage();
     QCOMPARE(cached.size(), afresh.size());
     QCOMPARE(differenceBeyondRounding(cached, afresh), 0);
+}
+
+// A picture its drawing covered is copied without blending; one with a part
+// left transparent shows what lies under that part.
+void TestCachedLook::pictureKeepsOnlyTheTransparencyLeft()
+{
+    QImage target(10, 4, QImage::Format_RGB32);
+    target.fill(Qt::red);
+    QPainter painter(&target);
+    const QPixmap covered =
+        stylepicture::draw(painter, QSize(4, 4), [](QPainter &drawing) { drawing.fillRect(0, 0, 4, 4, Qt::blue); });
+    const QPixmap holed =
+        stylepicture::draw(painter, QSize(4, 4), [](QPainter &drawing) { drawing.fillRect(0, 0, 4, 3, Qt::blue); });
+    QVERIFY(!covered.hasAlphaChannel());
+    QVERIFY(holed.hasAlphaChannel());
+    painter.drawPixmap(0, 0, covered);
+    painter.drawPixmap(5, 0, holed);
+    painter.end();
+    QCOMPARE(target.pixel(3, 3), qRgb(0, 0, 255));
+    QCOMPARE(target.pixel(8, 2), qRgb(0, 0, 255));
+    QCOMPARE(target.pixel(8, 3), qRgb(255, 0, 0));
 }
 
 QTEST_MAIN(TestCachedLook)
