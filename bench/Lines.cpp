@@ -24,7 +24,9 @@ int recordNumber(const QString &value)
     if (value.size() != 7 || value[0] != u'+' || value[3] != u'.')
         return 0;
     bool whole = false, fraction = false;
-    const int number = value.mid(1, 2).toInt(&whole) * 1000 + value.mid(4, 3).toInt(&fraction);
+    // Views, not copies: this runs at every record, on the clock of the program measured.
+    const QStringView view(value);
+    const int number = view.mid(1, 2).toInt(&whole) * 1000 + view.mid(4, 3).toInt(&fraction);
     return whole && fraction ? number : 0;
 }
 

@@ -2,7 +2,67 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace record {
+
+namespace {
+char *putDigits(char *to, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        to[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    return to + width;
+}
+
+void appendDigits(QByteArray &out, int value, int width)
+{
+    char digits[8];
+    out.append(digits, putDigits(digits, value, width) - digits);
+}
+
+constexpr int MostPlainNumber = 99999;
+
+// Cells' rows and columns, without a string of their own: 0 to MostPlainNumber.
+char *putNumber(char *to, int value)
+{
+    int width = 1;
+    for (int rest = value; rest >= 10; rest /= 10)
+        ++width;
+    return putDigits(to, value, width);
+}
+
+void appendNumber(QByteArray &out, int value)
+{
+    if (value < 0 || value > MostPlainNumber) {
+        out += QByteArray::number(value);
+        return;
+    }
+    char digits[8];
+    out.append(digits, putNumber(digits, value) - digits);
+}
+
+// ASCII without a character that needs quotes: written as it stands, a byte a character.
+bool isPlainField(QStringView text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x80 && c != u',' && c != u'"' && c != u'\r' && c != u'\n';
+    });
+}
+
+char *putPlainField(char *to, QStringView text)
+{
+    for (const QChar c : text)
+        *to++ = char(c.unicode());
+    return to;
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+} // namespace
 
 void appendField(QByteArray &out, QStringView text)
 {
@@ -17,9 +77,7 @@ void appendField(QByteArray &out, QStringView text)
         // The usual field: no conversion, no allocation, one copy.
         const qsizetype at = out.size();
         out.resize(at + text.size());
-        char *to = out.data() + at;
-        for (const QChar c : text)
-            *to++ = char(c.unicode());
+        putPlainField(out.data() + at, text);
     } else if (ascii) {
         for (const QChar c : text) {
             if (c == u'"')
@@ -32,36 +90,6 @@ void appendField(QByteArray &out, QStringView text)
     if (quoted)
         out += '"';
 }
-
-namespace {
-void appendDigits(QByteArray &out, int value, int width)
-{
-    char digits[8];
-    for (int i = width - 1; i >= 0; --i) {
-        digits[i] = char('0' + value % 10);
-        value /= 10;
-    }
-    out.append(digits, width);
-}
-
-// Cells' rows and columns, without a string of their own.
-void appendNumber(QByteArray &out, int value)
-{
-    if (value < 0 || value > 99999) {
-        out += QByteArray::number(value);
-        return;
-    }
-    int width = 1;
-    for (int rest = value; rest >= 10; rest /= 10)
-        ++width;
-    appendDigits(out, value, width);
-}
-
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    return a / b - (a % b != 0 && (a < 0) != (b < 0));
-}
-} // namespace
 
 void TimeText::append(QByteArray &out, qint64 msecsSinceEpoch)
 {
@@ -80,31 +108,52 @@ void TimeText::append(QByteArray &out, qint64 msecsSinceEpoch)
         appendDigits(m_offset, minutes % 60, 2);
     }
     const int inMinute = int(msecsSinceEpoch - minute * 60000);
-    out += m_prefix;
-    appendDigits(out, inMinute / 1000, 2);
-    out += '.';
-    appendDigits(out, inMinute % 1000, 3);
-    out += m_offset;
+    const qsizetype at = out.size();
+    out.resize(at + m_prefix.size() + 6 + m_offset.size());
+    char *to = std::copy(m_prefix.cbegin(), m_prefix.cend(), out.data() + at);
+    to = putDigits(to, inMinute / 1000, 2);
+    *to++ = '.';
+    to = putDigits(to, inMinute % 1000, 3);
+    std::copy(m_offset.cbegin(), m_offset.cend(), to);
 }
 
 void appendRow(QByteArray &out, const link::EnteredRecord &record, TimeText &time)
 {
     time.append(out, record.msecsSinceEpoch);
+    QStringView received = record.received;
+    if (record.isReading() && received.endsWith(u'\r'))
+        received.chop(1);
+    const QStringView fields[] = {record.value, record.unit, record.counter, received};
+    const auto inRange = [](int number) { return number >= 0 && number <= MostPlainNumber; };
+    if (inRange(record.row) && inRange(record.col) && std::all_of(std::cbegin(fields), std::cend(fields), isPlainField)) {
+        // The usual row: its room made once and filled, not grown a piece at a time.
+        qsizetype room = 2 * 6 + 6 + 2; // the numbers, the commas and the line end
+        for (const QStringView field : fields)
+            room += field.size();
+        const qsizetype at = out.size();
+        out.resize(at + room);
+        char *to = out.data() + at;
+        *to++ = ',';
+        to = putNumber(to, record.row);
+        *to++ = ',';
+        to = putNumber(to, record.col);
+        for (const QStringView field : fields) {
+            *to++ = ',';
+            to = putPlainField(to, field);
+        }
+        *to++ = '\r';
+        *to++ = '\n';
+        out.truncate(to - out.constData());
+        return;
+    }
     out += ',';
     appendNumber(out, record.row);
     out += ',';
     appendNumber(out, record.col);
-    out += ',';
-    appendField(out, record.value);
-    out += ',';
-    appendField(out, record.unit);
-    out += ',';
-    appendField(out, record.counter);
-    out += ',';
-    QStringView received = record.received;
-    if (record.isReading() && received.endsWith(u'\r'))
-        received.chop(1);
-    appendField(out, received);
+    for (const QStringView field : fields) {
+        out += ',';
+        appendField(out, field);
+    }
     out += "\r\n";
 }
 

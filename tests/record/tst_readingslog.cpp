@@ -118,6 +118,10 @@ void TestReadingsLog::rows()
     record::TimeText time;
     record::appendRow(out, record, time);
     QCOMPARE(out, row);
+    // A row goes after the rows before it, however much room was left.
+    out.squeeze();
+    record::appendRow(out, record, time);
+    QCOMPARE(out, row + row);
 }
 
 void TestReadingsLog::localTime_data()
