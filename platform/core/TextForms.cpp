@@ -1,6 +1,7 @@
 #include "platform/core/TextForms.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -70,6 +71,16 @@ std::optional<double> plainDecimal(QStringView text, char16_t mark)
     const std::optional<PlainDigits> plain = plainDigits(text, mark);
     if (!plain)
         return std::nullopt;
+    // Counters, anchors and counts are whole numbers: up to 15 digits a double holds them exactly.
+    const bool negative = plain->digits[0] == '-';
+    const int first = negative ? 1 : 0;
+    if (plain->used - first <= 15
+        && std::all_of(plain->digits + first, plain->digits + plain->used, [](char c) { return c >= '0' && c <= '9'; })) {
+        qint64 whole = 0;
+        for (int at = first; at < plain->used; ++at)
+            whole = whole * 10 + (plain->digits[at] - '0');
+        return negative ? -double(whole) : double(whole);
+    }
     double value = 0;
     const auto [end, error] = std::from_chars(plain->digits, plain->digits + plain->used, value);
     // Out of range is left to the long way, which decides what overflow and underflow give.
