@@ -156,7 +156,9 @@ void runUntil(const std::function<bool()> &done, const std::function<long()> &pr
         if (done() || stalled.hasExpired())
             loop.quit();
     });
-    // Seldom, so the waiting costs the processor time measured next to nothing.
-    poll.start(100);
+    // Seldom, so the waiting costs the processor time measured next to nothing:
+    // at 45 records a second, a poll every 100 ms was a wake-up for every
+    // fifth record, charged to the program and not to the floor beside it.
+    poll.start(500);
     loop.exec();
 }
