@@ -3,7 +3,12 @@
 #include "exchange/core/ItemReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace exchange {
 
@@ -52,29 +57,79 @@ qsizetype itemRoom(const QString &cell)
     return 3 * cell.size() + 3;
 }
 
-// Writes the cell's item and its comma in UTF-8 at out; the end of what it wrote.
+#if defined(__SSE2__)
+// Whether any of eight UTF-16 units is outside ASCII or puts the cell in quotes.
+bool holdsSpecial(__m128i units)
+{
+    const auto is = [units](char ch) { return _mm_cmpeq_epi16(units, _mm_set1_epi16(ch)); };
+    const __m128i quoted = _mm_or_si128(_mm_or_si128(is(','), is('"')), _mm_or_si128(is('\r'), is('\n')));
+    // Saturating, the sum's top bit is set exactly for the units from 0x80 on.
+    const __m128i above = _mm_adds_epu16(units, _mm_set1_epi16(0x7F80));
+    return _mm_movemask_epi8(_mm_or_si128(quoted, above)) & 0xAAAA; // the high byte of each unit
+}
+#endif
+
+// Writes the cell's units at out as bytes when it is ASCII without separators,
+// and tells whether it was; out may be partly written when it was not.
+bool writePlainAscii(char *out, const char16_t *ch, qsizetype size)
+{
+#if defined(__SSE2__)
+    // Eight units at a time. No load passes the cell's end: a last part block
+    // overlaps the one before, and so do the two halves of a cell of five to seven.
+    if (size >= 4 && size <= 8) {
+        const auto half = [](const char16_t *at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)); };
+        const __m128i units = _mm_unpacklo_epi64(half(ch), half(ch + size - 4));
+        if (holdsSpecial(units))
+            return false;
+        const __m128i bytes = _mm_packus_epi16(units, units);
+        const qint32 first = _mm_cvtsi128_si32(bytes), last = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 4));
+        std::memcpy(out, &first, 4);
+        std::memcpy(out + size - 4, &last, 4);
+        return true;
+    }
+    if (size > 8) {
+        for (qsizetype at = 0;; at += 8) {
+            at = std::min(at, size - 8);
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(ch + at));
+            if (holdsSpecial(units))
+                return false;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + at), _mm_packus_epi16(units, units));
+            if (at == size - 8)
+                return true;
+        }
+    }
+#endif
+    for (qsizetype at = 0; at < size; ++at) {
+        if (ch[at] >= 0x80 || isQuoted(ch[at]))
+            return false;
+        out[at] = char(ch[at]);
+    }
+    return true;
+}
+
+// Any cell, converted whole: a surrogate never pairs across a separator, so
+// the bytes are those of the whole text converted at once.
+Q_NEVER_INLINE char *writeConverted(char *out, const QString &cell)
+{
+    QByteArray bytes;
+    if (needsQuotes(cell)) {
+        QString quoted = cell;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        bytes = (u'"' + quoted + u'"').toUtf8();
+    } else {
+        bytes = cell.toUtf8();
+    }
+    return std::copy(bytes.cbegin(), bytes.cend(), out);
+}
+
+// Writes the cell's item and its comma in UTF-8 at out, which has itemRoom(cell)
+// bytes; the end of what it wrote.
 char *writeItem(char *out, const QString &cell)
 {
     // Readings are ASCII without separators: their bytes are their characters.
-    const char16_t *ch = reinterpret_cast<const char16_t *>(cell.constData());
-    const char16_t *const end = ch + cell.size();
-    char *const start = out;
-    for (; ch != end && *ch < 0x80 && !isQuoted(*ch); ++ch)
-        *out++ = char(*ch);
-    if (ch != end) {
-        out = start;
-        // Converted cell by cell, each cell whole: a surrogate never pairs across a separator, so the
-        // bytes are those of the whole text converted at once.
-        QByteArray bytes;
-        if (needsQuotes(cell)) {
-            QString quoted = cell;
-            quoted.replace(u'"', QStringLiteral("\"\""));
-            bytes = (u'"' + quoted + u'"').toUtf8();
-        } else {
-            bytes = cell.toUtf8();
-        }
-        out = std::copy(bytes.cbegin(), bytes.cend(), out);
-    }
+    const qsizetype size = cell.size();
+    out = writePlainAscii(out, reinterpret_cast<const char16_t *>(cell.constData()), size) ? out + size
+                                                                                          : writeConverted(out, cell);
     *out++ = ',';
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QTest>
+#include <tuple>
 
 using exchange::RangeTake;
 using exchange::SheetLayout;
@@ -82,6 +83,32 @@ QString columnText(const std::function<QString(int col, int row)> &item, const Q
 }
 
 const QString Steady = QStringLiteral("+12.345");
+
+// Line 1 of a sheet whose cells hold mark at every place in cells of one to
+// 17 units (up to two blocks of eight and a part), the rest plain ASCII; and
+// that line as Save writes it. whereQuoted tells from the mark's place whether
+// the cell goes in quotes, written is the mark as written inside them.
+struct MarkedLine {
+    Cells cells;
+    QString line;
+};
+MarkedLine markedEverywhere(const QString &mark, const std::function<bool(int at)> &whereQuoted,
+                            const QString &written)
+{
+    const QString plain = QStringLiteral("+-.0123456789 eE#~");
+    MarkedLine marked;
+    int col = 1;
+    for (int size : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17}) {
+        for (int at = 0; at + mark.size() <= size; ++at) {
+            const QString before = plain.left(at), after = plain.mid(at, size - at - mark.size());
+            marked.cells.append({1, col++, before + mark + after});
+            marked.line += whereQuoted(at) ? u'"' + before + written + after + u'"' : before + mark + after;
+            marked.line += u',';
+        }
+    }
+    marked.line += commas(101 - col) + QStringLiteral("\r\n");
+    return marked;
+}
 } // namespace
 
 class TestExchangeFormats : public QObject {
@@ -280,6 +307,43 @@ void TestExchangeFormats::saveText_data()
         << Cells{{1, 1, high}, {1, 2, low}, {1, 3, high + u'"'}, {1, 4, u'x' + low}}
         << high + u',' + low + QStringLiteral(",\"") + high + QStringLiteral("\"\"\",x") + low + u','
                + commas(96) + "\r\n";
+    const auto always = [](int) { return true; };
+    const auto never = [](int) { return false; };
+    for (const auto &[name, mark, quoted, written] :
+         std::initializer_list<std::tuple<const char *, QString, std::function<bool(int)>, QString>>{
+             {"comma", ",", always, ","},
+             {"quote", "\"", always, "\"\""},
+             {"CR", "\r", always, "\r"},
+             {"LF", "\n", always, "\n"},
+             {"CR LF", "\r\n", always, "\r\n"},
+             {"U+007F", QString(QChar(0x7F)), never, {}},
+             {"U+0080", QString(QChar(0x80)), never, {}},
+             {"U+00FF", QString(QChar(0xFF)), never, {}},
+             {"U+012C", QString(QChar(0x12C)), never, {}}, // a comma in its low byte
+             {"U+7F22", QString(QChar(0x7F22)), never, {}}, // a quote in its low byte, 0x7F above it
+             {"Japanese", QStringLiteral("日"), never, {}},
+             {"U+FFFF", QString(QChar(0xFFFF)), never, {}},
+             {"U+FEFF", QStringLiteral("\uFEFF"), [](int at) { return at == 0; }, QStringLiteral("\uFEFF")},
+             {"high surrogate alone", QString(QChar(0xD835)), never, {}},
+             {"low surrogate alone", QString(QChar(0xDC65)), never, {}},
+             {"pair", QStringLiteral("\U0001D465"), never, {}},
+         }) {
+        const MarkedLine marked = markedEverywhere(mark, quoted, written);
+        QTest::addRow("%s at every place of cells of 1 to 17 units", name) << marked.cells << marked.line;
+    }
+    // Every ASCII character but the separators, in cells of every length up to two blocks and one.
+    QString ascii;
+    for (char16_t ch = 1; ch < 0x80; ++ch)
+        if (ch != u',' && ch != u'"' && ch != u'\r' && ch != u'\n')
+            ascii += QChar(ch);
+    Cells asciiCells;
+    QString asciiLine;
+    for (int size = 0, from = 0; size <= 17; from += size++) {
+        const QString text = ascii.mid(from % (ascii.size() - 17), size);
+        asciiCells.append({1, size + 1, text});
+        asciiLine += text + u',';
+    }
+    QTest::newRow("ASCII as it is, 0 to 17 units") << asciiCells << asciiLine + commas(82) + QStringLiteral("\r\n");
     const QString megabyte(1 << 20, u'7');
     QTest::newRow("cell longer than the room for a sheet of readings")
         << Cells{{1, 1, megabyte}, {1, 2, "1"}} << megabyte + QStringLiteral(",1,") + commas(98) + "\r\n";
