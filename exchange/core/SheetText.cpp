@@ -20,21 +20,6 @@ namespace {
 
 constexpr int ItemsPerColumnLine = LastDataRow + 1; // the 400 cells and the empty item after the last comma
 
-// Calls visit(row, col) at every cell of the data area, line by line in the
-// layout's order, and lineDone(line) after every line.
-template <typename Visit, typename LineDone>
-void forEachDataCell(SheetLayout layout, Visit visit, LineDone lineDone)
-{
-    const bool byRow = layout == SheetLayout::RowMajor;
-    const int lines = byRow ? LastDataRow : LastDataCol;
-    const int cellsPerLine = byRow ? LastDataCol : LastDataRow;
-    for (int line = 1; line <= lines; ++line) {
-        for (int cell = 1; cell <= cellsPerLine; ++cell)
-            byRow ? visit(line, cell) : visit(cell, line);
-        lineDone(line);
-    }
-}
-
 // The characters that put a cell in quotes.
 bool isQuoted(char16_t ch)
 {
@@ -139,27 +124,33 @@ char *writeItem(char *out, const QString &cell)
 QByteArray sheetFile(SheetCells &cells, SheetLayout layout, const ProgressReport &lineDone)
 {
     const CursorReturn back(cells);
-    // Room for readings; a longer cell makes more.
-    QByteArray file(qsizetype(LastDataRow) * (LastDataCol * (TypicalCellLength + 1) + 2), Qt::Uninitialized);
-    char *out = file.data();
-    forEachDataCell(
-        layout,
-        [&](int row, int col) {
-            const QString &cell = cells.cell(row, col);
-            const qsizetype written = out - file.constData();
-            if (file.size() - written < itemRoom(cell) + 2) { // and a line end
-                file.resize(std::max(2 * file.size(), written + itemRoom(cell) + 2));
-                out = file.data() + written;
-            }
-            out = writeItem(out, cell);
-        },
-        [&](int line) {
-            *out++ = '\r';
-            *out++ = '\n';
-            if (lineDone)
-                lineDone(line);
-        });
-    file.truncate(out - file.constData());
+    const bool byRow = layout == SheetLayout::RowMajor;
+    const int lines = byRow ? LastDataRow : LastDataCol;
+    const int cellsPerLine = byRow ? LastDataCol : LastDataRow;
+    // Room for readings, the last line at its most; a longer cell makes more.
+    QByteArray file((lines - 1) * qsizetype(cellsPerLine * (TypicalCellLength + 1) + 2)
+                        + cellsPerLine * (3 * TypicalCellLength + 3) + 2,
+                    Qt::Uninitialized);
+    qsizetype written = 0;
+    for (int line = 1; line <= lines; ++line) {
+        const auto cell = [&](int at) -> const QString & {
+            return byRow ? cells.cell(line, at) : cells.cell(at, line);
+        };
+        qsizetype room = 2; // the line end
+        for (int at = 1; at <= cellsPerLine; ++at)
+            room += itemRoom(cell(at));
+        if (file.size() - written < room)
+            file.resize(std::max(2 * file.size(), written + room));
+        char *out = file.data() + written;
+        for (int at = 1; at <= cellsPerLine; ++at)
+            out = writeItem(out, cell(at));
+        *out++ = '\r';
+        *out++ = '\n';
+        written = out - file.constData();
+        if (lineDone)
+            lineDone(line);
+    }
+    file.truncate(written);
     return file;
 }
 

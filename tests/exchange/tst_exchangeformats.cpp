@@ -122,6 +122,8 @@ private slots:
     void pasteProgress();
     void saveText_data();
     void saveText();
+    void saveTextOfAFullSheet_data();
+    void saveTextOfAFullSheet();
     void saveTextLeavesOutLabelsAndGuards();
     void saveTextReportsRows();
     void items_data();
@@ -358,6 +360,30 @@ void TestExchangeFormats::saveText()
     sheet.select(7, 8, 9, 9);
     QCOMPARE(rowMajor(sheet), (firstLine + EmptyRowLine.repeated(399)).toUtf8());
     QCOMPARE(sheet.selection(), (sheet::CellRect{7, 8, 7, 8}));
+}
+
+void TestExchangeFormats::saveTextOfAFullSheet_data()
+{
+    QTest::addColumn<QString>("shape"); // every cell's text, %1 its row and %2 its column in two and three digits
+    QTest::newRow("readings, the room they were given") << QStringLiteral("+%1.%2");
+    QTest::newRow("longer readings, more room made line by line") << QStringLiteral("-%1.%2e-3");
+    QTest::newRow("Japanese, more room made") << QStringLiteral("%1日本%2");
+}
+
+void TestExchangeFormats::saveTextOfAFullSheet()
+{
+    QFETCH(QString, shape);
+    SheetCells sheet;
+    QString expected;
+    for (int row = 1; row <= 400; ++row) {
+        for (int col = 1; col <= 100; ++col) {
+            const QString text = shape.arg(row % 100, 2, 10, QLatin1Char('0')).arg(col, 3, 10, QLatin1Char('0'));
+            fill(sheet, {{row, col, text}});
+            expected += text + u',';
+        }
+        expected += QStringLiteral("\r\n");
+    }
+    QCOMPARE(rowMajor(sheet), expected.toUtf8());
 }
 
 void TestExchangeFormats::saveTextLeavesOutLabelsAndGuards()
