@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <algorithm>
-#include <utility>
 
 namespace {
 constexpr qint64 BarFrameMs = 40;
@@ -26,9 +25,8 @@ BulkCommand::~BulkCommand()
     m_ui.setBusy(false);
     m_form.MSFlexGrid1->setVisible(true);
     m_form.ProgressBar1->setValue(0);
-    // Enabling updates draws the bar again, which a command without progress leaves as it was.
-    if (m_barHeld)
-        m_form.ProgressBar1->setUpdatesEnabled(true);
+    // Drawn again when it was held: a command without progress leaves it as it was.
+    m_bar.reset();
     // Hiding the sheet moved the focus on when the sheet had it.
     if (m_sheetHadFocus)
         m_form.MSFlexGrid1->setFocus(Qt::OtherFocusReason);
@@ -45,13 +43,11 @@ exchange::ProgressReport BulkCommand::progress()
         QProgressBar *bar = m_form.ProgressBar1;
         // The bar draws itself at once on every visible change of its value;
         // it is drawn here at a pace of its own.
-        if (!std::exchange(m_barHeld, true))
-            bar->setUpdatesEnabled(false);
+        if (!m_bar)
+            m_bar.emplace(*bar);
         bar->setValue(std::min(value, bar->maximum()));
         if (m_sinceBarDrawn.elapsed() >= BarFrameMs) {
-            bar->setUpdatesEnabled(true);
-            bar->repaint();
-            bar->setUpdatesEnabled(false);
+            m_bar->draw();
             m_sinceBarDrawn.restart();
         }
     };

@@ -2,8 +2,10 @@
 // What the exchange commands share on the main window.
 
 #include "exchange/core/SheetWalk.h"
+#include "forms/ProgressBar.h"
 
 #include <QElapsedTimer>
+#include <optional>
 
 class Form1;
 class UserInteraction;
@@ -29,7 +31,7 @@ private:
     Form1 &m_form;
     UserInteraction &m_ui;
     bool m_sheetHadFocus;
-    bool m_barHeld = false; // its updates disabled by progress()
+    std::optional<HeldProgressBar> m_bar; // from the first value on
     QElapsedTimer m_sinceBarDrawn;
 };
 

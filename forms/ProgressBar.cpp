@@ -22,3 +22,38 @@ QString ProgressBar::text() const
         text = QProgressBar::text();
     return text;
 }
+
+HeldProgressBar::HeldProgressBar(QProgressBar &bar)
+    : m_bar(bar), m_format(bar.format()), m_textVisible(bar.isTextVisible())
+{
+    m_bar.setUpdatesEnabled(false);
+    putHeldLook();
+}
+
+HeldProgressBar::~HeldProgressBar()
+{
+    putOwnLook();
+    m_bar.setUpdatesEnabled(true);
+}
+
+void HeldProgressBar::draw()
+{
+    putOwnLook();
+    m_bar.setUpdatesEnabled(true);
+    m_bar.repaint();
+    m_bar.setUpdatesEnabled(false);
+    putHeldLook();
+}
+
+// Both only while the bar's updates are disabled: neither change draws it.
+void HeldProgressBar::putOwnLook()
+{
+    m_bar.setFormat(m_format);
+    m_bar.setTextVisible(m_textVisible);
+}
+
+void HeldProgressBar::putHeldLook()
+{
+    m_bar.setFormat(QStringLiteral("%v"));
+    m_bar.setTextVisible(true);
+}

@@ -1,5 +1,6 @@
 #include "support/TestProgram.h"
 
+#include "exchange/SheetCommand.h"
 #include "exchange/SheetFile.h"
 #include "forms/Form1.h"
 #include "sheet/SheetGrid.h"
@@ -62,6 +63,21 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// Calls seen at every paint of a widget.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget *widget, std::function<void()> seen) : m_seen(std::move(seen)) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_seen();
+        return false;
+    }
+
+private:
+    std::function<void()> m_seen;
+};
+
 // A column-major text that fills every data cell with "a".
 const QByteArray WholeSheet = (QByteArray("a,").repeated(400) + "\r\n").repeated(100);
 
@@ -108,6 +124,7 @@ private slots:
     void ctrlCInTheFieldsCopiesTheRange();
     void pasteShowsCurrentCell();
     void pasteHoldsBarAtItsEnd();
+    void heldBarIsDrawnAsItLooks();
     void save();
     void cancelledSaveWritesNothing();
     void saveRemembersItsFolder_data();
@@ -183,6 +200,8 @@ void TestExchange::verifyScreenRestored()
     QVERIFY(!form->MSFlexGrid1->isHidden());
     QCOMPARE(form->ProgressBar1->value(), 0);
     QVERIFY(form->ProgressBar1->updatesEnabled());
+    QVERIFY(!form->ProgressBar1->isTextVisible());
+    QCOMPARE(form->ProgressBar1->format(), QStringLiteral("%p%"));
 }
 
 void TestExchange::copyAndCut_data()
@@ -267,6 +286,39 @@ void TestExchange::pasteHoldsBarAtItsEnd()
 
     QCOMPARE(t->cells().cell(1, 101), QStringLiteral("last"));
     verifyBarClimbed(bar, 1, 405);
+    verifyScreenRestored();
+}
+
+// Between its frames the bar is held in a look of its own; whenever it is
+// drawn, in a frame or at the command's end, it looks as the window has it.
+void TestExchange::heldBarIsDrawnAsItLooks()
+{
+    QProgressBar *bar = form->ProgressBar1;
+    struct Drawn {
+        int value;
+        bool textVisible;
+        QString format;
+    };
+    QList<Drawn> drawn;
+    PaintWatch watch(bar, [&] { drawn.append({bar->value(), bar->isTextVisible(), bar->format()}); });
+    QSignalSpy values(bar, &QProgressBar::valueChanged);
+    {
+        BulkCommand bulk(*form, t->ui);
+        const exchange::ProgressReport progress = bulk.progress();
+        progress(1);
+        QTest::qWait(100); // past a frame
+        progress(2);
+        progress(3);
+    }
+    QTRY_VERIFY(!drawn.isEmpty() && drawn.last().value == 0);
+    QList<int> drawnValues;
+    for (const Drawn &paint : drawn) {
+        QVERIFY(!paint.textVisible);
+        QCOMPARE(paint.format, QStringLiteral("%p%"));
+        drawnValues << paint.value;
+    }
+    QCOMPARE(drawnValues, (QList<int>{2, 0}));
+    QCOMPARE(values.size(), 4);
     verifyScreenRestored();
 }
 
