@@ -374,18 +374,22 @@ void SheetGrid::paintEvent(QPaintEvent *event)
     // Pictures pay where looks repeat: the cursor's cells at each reading, a
     // sheet of like readings. A page of new readings, each seen once or twice,
     // costs more to look up and keep than to draw: a repaint of many cells
-    // stops looking once it has met this many looks not seen before, and one
-    // that follows another within two frames, readings running down page after
-    // page, does not look at all.
-    constexpr int MostCellsForPictures = 16, NewLooksPerPage = 32;
+    // stops looking once it has met this many looks not seen before. Readings
+    // running down page after page are new texts: within two frames of a page
+    // whose lookups did not pay, the next pages look nothing up, but for one
+    // page in four that looks again.
+    constexpr int MostCellsForPictures = 16, NewLooksPerPage = 32, PagesBetweenLooks = 3;
     const int cellsRepainted = (lastRow - firstRow + 1) * (lastCol - firstCol + 1);
-    int newLooksLeft = cellsRepainted;
-    if (cellsRepainted > MostCellsForPictures) {
-        const bool pageAfterPage = m_sinceManyCellsPainted.isValid()
-                                   && m_sinceManyCellsPainted.nsecsElapsed() <= 2 * FrameClock::instance().intervalNs();
-        newLooksLeft = pageAfterPage ? 0 : NewLooksPerPage;
-        m_sinceManyCellsPainted.start();
+    const bool manyCells = cellsRepainted > MostCellsForPictures;
+    bool lookUp = true;
+    if (manyCells) {
+        const bool pageAfterPage = m_manyCells.since.isValid()
+                                   && m_manyCells.since.nsecsElapsed() <= 2 * FrameClock::instance().intervalNs();
+        lookUp = !pageAfterPage || m_manyCells.lookupsPaid || m_manyCells.pagesNotLooked >= PagesBetweenLooks;
+        m_manyCells.since.start();
     }
+    int newLooksLeft = !lookUp ? 0 : manyCells ? NewLooksPerPage : cellsRepainted;
+    int found = 0, newLooks = 0;
     const QImage *pictureTarget = cellPictureTarget(painter);
     // Texts are drawn together at the end, but for those to be kept, taken from the cell as soon as it is drawn.
     PlainGlyphs::Batch batch;
@@ -424,6 +428,8 @@ void SheetGrid::paintEvent(QPaintEvent *event)
                 bool isNew = false;
                 picture = m_cellTexts->picture(look, *pictureTarget, wanted, isNew);
                 newLooksLeft -= isNew;
+                newLooks += isNew;
+                found += picture != nullptr;
             }
             if (picture) {
                 painter.drawImage(cell.topLeft(), *picture);
@@ -442,6 +448,11 @@ void SheetGrid::paintEvent(QPaintEvent *event)
         }
     }
     batch.draw(painter);
+    if (manyCells) {
+        m_manyCells.pagesNotLooked = lookUp ? 0 : m_manyCells.pagesNotLooked + 1;
+        if (lookUp)
+            m_manyCells.lookupsPaid = found >= newLooks;
+    }
     for (const QRect &line : lines)
         painter.fillRect(line, GridLineColour);
 }

@@ -82,7 +82,12 @@ private:
     bool m_scrollHeldBack = false;
     bool m_followCurrent = false; // the next scroll shows the current cell, not the selection's far corner
     QTimer *m_edgeScroll;
-    QElapsedTimer m_sinceManyCellsPainted;
+    // The last repaint of many cells: when, and whether its picture lookups paid.
+    struct ManyCellsPainted {
+        QElapsedTimer since;
+        bool lookupsPaid = true;
+        int pagesNotLooked = 0;
+    } m_manyCells;
     QPoint m_dragPos;
     bool m_scrollByPage = true; // false when the last move was the operator's
     bool m_userMoving = false;
