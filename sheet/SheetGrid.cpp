@@ -374,20 +374,12 @@ void SheetGrid::paintEvent(QPaintEvent *event)
     // Pictures pay where looks repeat: the cursor's cells at each reading, a
     // sheet of like readings. A page of new readings, each seen once or twice,
     // costs more to look up and keep than to draw: a repaint of many cells
-    // stops looking once it has met this many looks not seen before. Readings
-    // running down page after page are new texts: within two frames of a page
-    // whose lookups did not pay, the next pages look nothing up, but for one
-    // page in four that looks again.
-    constexpr int MostCellsForPictures = 16, NewLooksPerPage = 32, PagesBetweenLooks = 3;
+    // stops looking once it has met this many looks not seen before, or does
+    // not look at all (PageLookups).
+    constexpr int MostCellsForPictures = 16, NewLooksPerPage = 32;
     const int cellsRepainted = (lastRow - firstRow + 1) * (lastCol - firstCol + 1);
     const bool manyCells = cellsRepainted > MostCellsForPictures;
-    bool lookUp = true;
-    if (manyCells) {
-        const bool pageAfterPage = m_manyCells.since.isValid()
-                                   && m_manyCells.since.nsecsElapsed() <= 2 * FrameClock::instance().intervalNs();
-        lookUp = !pageAfterPage || m_manyCells.lookupsPaid || m_manyCells.pagesNotLooked >= PagesBetweenLooks;
-        m_manyCells.since.start();
-    }
+    const bool lookUp = !manyCells || m_pageLookups.lookUp();
     int newLooksLeft = !lookUp ? 0 : manyCells ? NewLooksPerPage : cellsRepainted;
     int found = 0, newLooks = 0;
     const QImage *pictureTarget = cellPictureTarget(painter);
@@ -448,13 +440,29 @@ void SheetGrid::paintEvent(QPaintEvent *event)
         }
     }
     batch.draw(painter);
-    if (manyCells) {
-        m_manyCells.pagesNotLooked = lookUp ? 0 : m_manyCells.pagesNotLooked + 1;
-        if (lookUp)
-            m_manyCells.lookupsPaid = found >= newLooks;
-    }
+    if (manyCells)
+        m_pageLookups.painted(lookUp, found, newLooks);
     for (const QRect &line : lines)
         painter.fillRect(line, GridLineColour);
+}
+
+// Readings running down page after page are new texts: within two frames of
+// a page whose lookups did not pay, the next pages look nothing up, but for
+// one page in four that looks again.
+bool SheetGrid::PageLookups::lookUp()
+{
+    constexpr int PagesBetweenLooks = 3;
+    const bool pageAfterPage =
+        m_since.isValid() && m_since.nsecsElapsed() <= 2 * FrameClock::instance().intervalNs();
+    m_since.start();
+    return !pageAfterPage || m_paid || m_pagesNotLooked >= PagesBetweenLooks;
+}
+
+void SheetGrid::PageLookups::painted(bool lookedUp, int found, int newLooks)
+{
+    m_pagesNotLooked = lookedUp ? 0 : m_pagesNotLooked + 1;
+    if (lookedUp)
+        m_paid = found >= newLooks;
 }
 
 // Cells are copied from pictures only where the copy lands exactly as the

@@ -82,12 +82,18 @@ private:
     bool m_scrollHeldBack = false;
     bool m_followCurrent = false; // the next scroll shows the current cell, not the selection's far corner
     QTimer *m_edgeScroll;
-    // The last repaint of many cells: when, and whether its picture lookups paid.
-    struct ManyCellsPainted {
-        QElapsedTimer since;
-        bool lookupsPaid = true;
-        int pagesNotLooked = 0;
-    } m_manyCells;
+    // Whether a repaint of many cells looks its cells' pictures up, from how the
+    // last ones went.
+    class PageLookups {
+    public:
+        bool lookUp();
+        void painted(bool lookedUp, int found, int newLooks);
+
+    private:
+        QElapsedTimer m_since; // the last repaint of many cells
+        bool m_paid = true;    // its lookups found as many pictures as they met new looks
+        int m_pagesNotLooked = 0;
+    } m_pageLookups;
     QPoint m_dragPos;
     bool m_scrollByPage = true; // false when the last move was the operator's
     bool m_userMoving = false;

@@ -1,7 +1,6 @@
 #include "platform/core/TextForms.h"
 
 #include <QLocale>
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -21,7 +20,7 @@ namespace {
 struct PlainDigits {
     char digits[64];
     int used = 0;
-    bool exponent = false;
+    bool fraction = false, exponent = false;
 };
 
 std::optional<PlainDigits> plainDigits(QStringView text, char16_t mark)
@@ -48,6 +47,7 @@ std::optional<PlainDigits> plainDigits(QStringView text, char16_t mark)
     if (take(isDigit) == 0)
         return std::nullopt;
     if (at < text.size() && text[at] == mark) {
+        plain.fraction = true;
         ++at;
         digits[used++] = '.';
         if (take(isDigit) == 0)
@@ -74,8 +74,7 @@ std::optional<double> plainDecimal(QStringView text, char16_t mark)
     // Counters, anchors and counts are whole numbers: up to 15 digits a double holds them exactly.
     const bool negative = plain->digits[0] == '-';
     const int first = negative ? 1 : 0;
-    if (plain->used - first <= 15
-        && std::all_of(plain->digits + first, plain->digits + plain->used, [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!plain->fraction && !plain->exponent && plain->used - first <= 15) {
         qint64 whole = 0;
         for (int at = first; at < plain->used; ++at)
             whole = whole * 10 + (plain->digits[at] - '0');
