@@ -19,7 +19,9 @@ PlainGlyphs::PlainGlyphs(const QFont &font) : m_font(font), m_raw(QRawFont::from
     line.setTextFormat(Qt::PlainText);
     line.prepare(QTransform(), font);
     m_height = line.size().height();
-    m_ascent = QFontMetricsF(font).ascent();
+    const QFontMetricsF metrics(font);
+    m_ascent = metrics.ascent();
+    m_lineHeight = metrics.height();
     m_usable = true;
 }
 
@@ -52,13 +54,13 @@ const PlainGlyphs::Glyph &PlainGlyphs::glyph(char16_t ch) const
     const QRectF ink = m_raw.boundingRect(index);
     // The engine measures the overhang from the glyph's advance in whole pixels.
     glyph = {Glyph::State::Known, index, advance.x(), std::max<qreal>(0, ink.right() - qRound(advance.x())),
-             ink.top(), ink.bottom()};
+             ink.top(), ink.bottom(), ink.isEmpty() ? 0 : ink.left()};
     return glyph;
 }
 
 std::optional<PlainGlyphs::Run> PlainGlyphs::layout(const QString &text) const
 {
-    if (!m_usable || text.isEmpty() || text.size() > MostCharacters)
+    if (!m_usable || text.isEmpty() || text.size() > MostCharacters || text.back() == u' ')
         return std::nullopt;
     qreal x = 0, inkTop = 0, inkBottom = 0;
     for (const QChar at : text) {
@@ -72,7 +74,30 @@ std::optional<PlainGlyphs::Run> PlainGlyphs::layout(const QString &text) const
         inkBottom = std::max(inkBottom, each.inkBottom);
         x += each.advance;
     }
-    return Run{this, text, QSizeF(x + glyph(text.back().unicode()).overhang, m_height), qRound(inkBottom - inkTop)};
+    return Run{this,   text,     QSizeF(x + glyph(text.back().unicode()).overhang, m_height), qRound(inkBottom - inkTop),
+               x,      inkTop,   inkBottom,
+               glyph(text.front().unicode()).inkLeft};
+}
+
+QPointF PlainGlyphs::drawnTextTopLeft(const QRectF &room, const Run &run, Qt::Alignment alignment) const
+{
+    qreal x = room.x(), y = room.y();
+    if (alignment & Qt::AlignRight)
+        x += room.width() - run.advance;
+    else if (alignment & Qt::AlignHCenter)
+        x += (room.width() - run.advance) / 2;
+    if (alignment & Qt::AlignBottom)
+        y += room.height() - m_lineHeight;
+    else if (alignment & Qt::AlignVCenter)
+        y += (room.height() - m_lineHeight) / 2;
+    return QPointF(x, y);
+}
+
+QRectF PlainGlyphs::inkBox(const QPointF &topLeft, const Run &run) const
+{
+    const qreal left = std::min<qreal>(0, run.inkLeft);
+    return QRectF(topLeft.x() + left, topLeft.y() + m_ascent + run.inkTop - 1, run.size.width() - left,
+                  run.inkBottom - run.inkTop + 2);
 }
 
 template <typename Indexes, typename Positions>
@@ -82,9 +107,12 @@ void PlainGlyphs::place(const Run &run, const QPointF &topLeft, Indexes &indexes
     qreal x = 0;
     for (const QChar at : run.text) {
         const Glyph &each = m_glyphs[at.unicode() - First];
-        indexes.append(each.index);
-        // The sum the painter forms for a run drawn at topLeft.
-        positions.append(topLeft + QPointF(x, m_ascent));
+        // A space has no ink to draw.
+        if (at != u' ') {
+            indexes.append(each.index);
+            // The sum the painter forms for a run drawn at topLeft.
+            positions.append(topLeft + QPointF(x, m_ascent));
+        }
         x += each.advance;
     }
 }

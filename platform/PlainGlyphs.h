@@ -30,11 +30,22 @@ public:
         QString text;
         QSizeF size; // as a one-line layout of the text measures it
         int inkHeight = 0; // as the font's metrics measure the text's ink, the baseline included
+        qreal advance = 0; // the glyphs' advances, without ink past the last one
+        qreal inkTop = 0, inkBottom = 0; // from the baseline, downwards positive
+        qreal inkLeft = 0; // of the first glyph, from the line's start
     };
 
     // nullopt for a text this table cannot draw: a character outside printable
-    // ASCII or a space, one the font itself lacks, or a text too long to be short.
+    // ASCII, one the font itself lacks, a space at the end (which a line does
+    // not measure), or a text too long to be short.
     std::optional<Run> layout(const QString &text) const;
+
+    // Where QPainter::drawText(room, alignment, text) puts the top left of the run's line.
+    QPointF drawnTextTopLeft(const QRectF &room, const Run &run, Qt::Alignment alignment) const;
+    // A box around all the ink of the run's line at topLeft: a pixel to spare
+    // above and below, for the baseline's rounding; none across, where glyphs
+    // are not moved.
+    QRectF inkBox(const QPointF &topLeft, const Run &run) const;
 
     // Draws with the top left of the text's line at topLeft, as QPainter::drawStaticText does.
     void draw(QPainter &painter, const QPointF &topLeft, const Run &run) const;
@@ -67,8 +78,9 @@ private:
         qreal advance = 0;
         qreal overhang = 0; // ink past the advance, which a line's width includes for its last glyph
         qreal inkTop = 0, inkBottom = 0; // from the baseline, downwards positive
+        qreal inkLeft = 0; // from the glyph's origin
     };
-    static constexpr char16_t First = u'!', Last = u'~';
+    static constexpr char16_t First = u' ', Last = u'~';
 
     const Glyph &glyph(char16_t ch) const;
     // Appends the glyphs of a text it measured, each at its place in a line with its top left at topLeft.
@@ -79,5 +91,6 @@ private:
     QRawFont m_raw;
     mutable std::array<Glyph, Last - First + 1> m_glyphs{};
     qreal m_ascent = 0, m_height = 0;
+    qreal m_lineHeight = 0; // unrounded, as drawText centres a line
     bool m_usable = false;
 };

@@ -21,7 +21,7 @@ QPixmap draw(const QPainter &painter, const QSize &size, const std::function<voi
     draw(drawing);
     drawing.end();
     // Wholly covered, it is copied row by row instead of blended pixel by pixel, to the same pixels.
-    const QImage drawn = picture.toImage();
+    QImage drawn = picture.toImage();
     if (drawn.format() != QImage::Format_ARGB32_Premultiplied)
         return picture;
     for (int y = 0; y < drawn.height(); ++y) {
@@ -29,7 +29,10 @@ QPixmap draw(const QPainter &painter, const QSize &size, const std::function<voi
         if (!std::all_of(row, row + drawn.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
             return picture;
     }
-    QPixmap opaque = QPixmap::fromImage(drawn.convertToFormat(QImage::Format_RGB32));
+    // An opaque premultiplied pixel is its RGB32 self: the image is relabelled, not converted.
+    picture = QPixmap();
+    drawn.reinterpretAsFormat(QImage::Format_RGB32);
+    QPixmap opaque = QPixmap::fromImage(std::move(drawn));
     opaque.setDevicePixelRatio(pixelRatio);
     return opaque;
 }

@@ -38,6 +38,8 @@ class TestPlainGlyphs : public QObject {
 private slots:
     void drawsAsTheTextEngine_data();
     void drawsAsTheTextEngine();
+    void placedAsDrawTextPlacesIt_data();
+    void placedAsDrawTextPlacesIt();
     void leavesOtherTextsToTheEngine_data();
     void leavesOtherTextsToTheEngine();
     void fieldLooksAsThePlainField_data();
@@ -52,7 +54,9 @@ void TestPlainGlyphs::drawsAsTheTextEngine_data()
     QTest::addColumn<QPointF>("at");
     const QStringList texts = {QStringLiteral("+12.345"), QStringLiteral("-0.00012E-3"), QStringLiteral("ERR"),
                                QStringLiteral("WAVWAVij!~"), QStringLiteral("mV"), QStringLiteral("{[(|)]}#%&@"),
-                               QStringLiteral("Af"), QStringLiteral("7j"), QStringLiteral("/Y"), QStringLiteral("T")};
+                               QStringLiteral("Af"), QStringLiteral("7j"), QStringLiteral("/Y"), QStringLiteral("T"),
+                               QStringLiteral("1 mV"), QStringLiteral("H 400"), QStringLiteral("a  b c"),
+                               QStringLiteral(" 12")};
     for (const QString &text : texts) {
         QTest::addRow("%s", qPrintable(text)) << text << 9.0 << false << QPointF(3, 4);
         QTest::addRow("%s, half pixels", qPrintable(text)) << text << 9.0 << false << QPointF(3.5, 4.5);
@@ -89,11 +93,67 @@ void TestPlainGlyphs::drawsAsTheTextEngine()
     }
 }
 
+void TestPlainGlyphs::placedAsDrawTextPlacesIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("pointSize");
+    QTest::addColumn<bool>("bold");
+    for (const QString &text : {QStringLiteral("H 1"), QStringLiteral("V 100"), QStringLiteral("+00.089"),
+                                QStringLiteral("W"), QStringLiteral("Af")}) {
+        for (const qreal pointSize : {7.5, 8.25, 10.0}) {
+            QTest::addRow("%s, %g pt", qPrintable(text), pointSize) << text << pointSize << false;
+            QTest::addRow("%s, %g pt bold", qPrintable(text), pointSize) << text << pointSize << true;
+        }
+    }
+}
+
+// In rooms of odd and even sizes, by every alignment: the line centred half a
+// pixel off, and a last glyph's ink past its advance, land as drawText's do.
+void TestPlainGlyphs::placedAsDrawTextPlacesIt()
+{
+    QFETCH(QString, text);
+    QFETCH(qreal, pointSize);
+    QFETCH(bool, bold);
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    const PlainGlyphs glyphs(font);
+    const auto run = glyphs.layout(text);
+    QVERIFY(run);
+    int compared = 0;
+    for (const int width : {40, 61}) {
+        for (int height = 10; height <= 30; ++height) {
+            for (const Qt::Alignment alignment :
+                 {Qt::AlignLeft | Qt::AlignVCenter, Qt::Alignment(Qt::AlignCenter), Qt::AlignRight | Qt::AlignVCenter,
+                  Qt::AlignHCenter | Qt::AlignBottom, Qt::AlignLeft | Qt::AlignTop}) {
+                const QRect room(2, 2, width, height);
+                const QPointF at = glyphs.drawnTextTopLeft(room, *run, alignment);
+                if (!QRectF(room).contains(QRectF(at, run->size)))
+                    continue; // drawText clips such a line
+                const auto format = QImage::Format_ARGB32_Premultiplied;
+                const QImage byTable = drawn(format, [&](QPainter &painter) { glyphs.draw(painter, at, *run); });
+                const QImage byEngine = drawn(format, [&](QPainter &painter) {
+                    painter.setFont(font);
+                    painter.drawText(room, int(alignment), text);
+                });
+                QVERIFY2(byTable == byEngine, qPrintable(QStringLiteral("%1 x %2, alignment %3")
+                                                             .arg(width)
+                                                             .arg(height)
+                                                             .arg(int(alignment), 0, 16)));
+                ++compared;
+            }
+        }
+    }
+    QVERIFY(compared > 50);
+}
+
 void TestPlainGlyphs::leavesOtherTextsToTheEngine_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("shaped");
-    QTest::newRow("a space") << "1 mV" << false;
+    QTest::newRow("a space at the end") << "1 mV " << false;
+    QTest::newRow("only a space") << " " << false;
     QTest::newRow("a tab") << "1\tmV" << false;
     QTest::newRow("Latin-1") << QStringLiteral("25 \u00b0C") << false;
     QTest::newRow("Japanese") << QStringLiteral("\u6e2c\u5b9a") << false;

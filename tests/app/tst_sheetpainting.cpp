@@ -432,22 +432,28 @@ void TestSheetPainting::copiedLabelsLookDrawn_data()
     QTest::newRow("row labels, highlighted") << true << true;
 }
 
-// A label is copied from a picture of its first drawing, kept per text, state and font.
+// A label is copied from a picture of its first drawing, kept per text, state
+// and font; later labels are put on the shading from the glyph table. Every
+// label the sheet has, as the program labels it.
 void TestSheetPainting::copiedLabelsLookDrawn()
 {
     QFETCH(bool, vertical);
     QFETCH(bool, bold);
     Sheet sheet;
-    for (int section = 1; section <= 3; ++section) {
-        sheet.put(section, 0, QStringLiteral("H %1").arg(section));
-        sheet.put(0, section, QStringLiteral("V %1").arg(section));
-    }
+    const int labels = vertical ? 400 : 100;
+    for (int section = 1; section <= labels; ++section)
+        sheet.put(vertical ? section : 0, vertical ? 0 : section,
+                  QStringLiteral("%1 %2").arg(QChar(vertical ? u'H' : u'V')).arg(section));
+    // Of the sheet's own sizes: a row's label is taller than its room.
+    const QHeaderView &real = vertical ? *sheet.grid.verticalHeader() : *sheet.grid.horizontalHeader();
     ProbeHeader probe(vertical ? Qt::Vertical : Qt::Horizontal, &sheet.grid);
     probe.setModel(sheet.grid.model());
-    probe.resize(60, 60);
+    probe.setDefaultSectionSize(real.defaultSectionSize());
+    probe.resize(vertical ? real.width() : 60, vertical ? 60 : real.height());
+    probe.setFont(real.font());
     QFont font = probe.font();
     font.setBold(bold);
-    for (int section = 0; section < 3; ++section) {
+    for (int section = 0; section < labels; ++section) {
         const QImage drawn = probe.section(section, false, font);
         for (int copy = 1; copy <= 2; ++copy)
             QVERIFY2(probe.section(section, true, font) == drawn,
