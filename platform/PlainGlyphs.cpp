@@ -8,7 +8,7 @@ namespace {
 constexpr qsizetype MostCharacters = 32;
 }
 
-PlainGlyphs::PlainGlyphs(const QFont &font) : m_font(font), m_raw(QRawFont::fromFont(font))
+PlainGlyphs::PlainGlyphs(const QFont &font) : m_font(font), m_raw(QRawFont::fromFont(font)), m_stamps(m_raw)
 {
     if (!m_raw.isValid() || !(font.styleStrategy() & QFont::PreferNoShaping) || font.letterSpacing() != 0
         || font.wordSpacing() != 0 || font.capitalization() != QFont::MixedCase || font.underline()
@@ -121,11 +121,8 @@ void PlainGlyphs::draw(QPainter &painter, const QPointF &topLeft, const Run &run
 {
     QVarLengthArray<quint32, MostCharacters> indexes;
     QVarLengthArray<QPointF, MostCharacters> positions;
-    place(run, QPointF(), indexes, positions);
-    QGlyphRun glyphs;
-    glyphs.setRawFont(m_raw);
-    glyphs.setRawData(indexes.constData(), positions.constData(), int(indexes.size()));
-    painter.drawGlyphRun(topLeft, glyphs);
+    place(run, topLeft, indexes, positions);
+    m_stamps.draw(painter, indexes.constData(), positions.constData(), int(indexes.size()));
 }
 
 void PlainGlyphs::Batch::add(const QPointF &topLeft, const Run &run, const QColor &ink)
@@ -140,11 +137,9 @@ void PlainGlyphs::Batch::add(const QPointF &topLeft, const Run &run, const QColo
 void PlainGlyphs::Batch::draw(QPainter &painter)
 {
     for (const Inked &inked : m_inked) {
-        QGlyphRun run;
-        run.setRawFont(inked.table->m_raw);
-        run.setRawData(inked.indexes.constData(), inked.positions.constData(), int(inked.indexes.size()));
         painter.setPen(inked.ink);
-        painter.drawGlyphRun(QPointF(), run);
+        inked.table->m_stamps.draw(painter, inked.indexes.constData(), inked.positions.constData(),
+                                   int(inked.indexes.size()));
     }
     m_inked.clear();
 }

@@ -4,6 +4,8 @@
 // reading, laying it out cost more than drawing it. The glyphs and their places
 // are those the text engine gives such a text in a font that skips shaping.
 
+#include "platform/GlyphStamps.h"
+
 #include <QFont>
 #include <QColor>
 #include <QGlyphRun>
@@ -89,6 +91,7 @@ private:
 
     QFont m_font;
     QRawFont m_raw;
+    GlyphStamps m_stamps;
     mutable std::array<Glyph, Last - First + 1> m_glyphs{};
     qreal m_ascent = 0, m_height = 0;
     qreal m_lineHeight = 0; // unrounded, as drawText centres a line
