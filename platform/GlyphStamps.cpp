@@ -67,6 +67,11 @@ bool within(const QRegion &region, const QRect &box)
 
 } // namespace
 
+qsizetype GlyphStamps::made() const
+{
+    return std::count_if(m_stamps.cbegin(), m_stamps.cend(), [](const Stamp &each) { return each.made; });
+}
+
 QRect GlyphStamps::area(quint32 index) const
 {
     if (const auto known = m_areas.constFind(index); known != m_areas.cend())
@@ -85,7 +90,15 @@ QRect GlyphStamps::area(quint32 index) const
 
 const GlyphStamps::Stamp &GlyphStamps::stamp(const Key &key, QImage::Format format, QPainter::RenderHints hints) const
 {
-    if (const auto known = m_stamps.constFind(key); known != m_stamps.cend())
+    // A glyph met once, such as a label's on a first page, is left to the
+    // painter: making its stamp costs several blends, so it is made the second time.
+    auto known = m_stamps.find(key);
+    if (known == m_stamps.end()) {
+        if (m_stamps.size() >= MostStamps)
+            m_stamps.clear();
+        return *m_stamps.insert(key, Stamp());
+    }
+    if (known->made)
         return *known;
     const QRect around = area(key.index);
     QImage pixels(around.size(), format);
@@ -100,7 +113,8 @@ const GlyphStamps::Stamp &GlyphStamps::stamp(const Key &key, QImage::Format form
         run.setRawData(&key.index, &origin, 1);
         drawing.drawGlyphRun(QPointF(), run);
     }
-    Stamp made;
+    Stamp &made = *known;
+    made.made = true;
     bool onEdge = false;
     for (int y = 0; y < pixels.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
@@ -114,9 +128,7 @@ const GlyphStamps::Stamp &GlyphStamps::stamp(const Key &key, QImage::Format form
     }
     // Ink on the picture's edge may have gone past it.
     made.usable = !made.inked.isEmpty() && !onEdge;
-    if (m_stamps.size() >= MostStamps)
-        m_stamps.clear();
-    return *m_stamps.insert(key, made);
+    return made;
 }
 
 void GlyphStamps::draw(QPainter &painter, const quint32 *indexes, const QPointF *positions, int count) const

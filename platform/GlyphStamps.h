@@ -22,8 +22,8 @@ public:
     // painter's coordinates, in the painter's pen, as drawGlyphRun does.
     void draw(QPainter &painter, const quint32 *indexes, const QPointF *positions, int count) const;
 
-    // Stamps kept, for tests.
-    qsizetype kept() const { return m_stamps.size(); }
+    // Stamps made, for tests.
+    qsizetype made() const;
 
 private:
     struct Key {
@@ -49,7 +49,8 @@ private:
     struct Stamp {
         QVector<Inked> inked; // the pixels the glyph drawn on its background changed
         QRect inkedBox; // around them, from the origin's pixel
-        bool usable = false; // false when the drawing reached its picture's edge
+        bool usable = false; // false when met only once yet, or its drawing reached its picture's edge
+        bool made = false;
     };
 
     QRect area(quint32 index) const;

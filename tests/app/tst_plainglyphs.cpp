@@ -209,7 +209,7 @@ void TestPlainGlyphs::copiedGlyphsLookDrawn_data()
 }
 
 // A glyph copied from its stamp lands as the painter's drawing of it, where it
-// shares pixels with another glyph, crosses a clip, or is met a second time.
+// shares pixels with another glyph, crosses a clip, or is met again.
 void TestPlainGlyphs::copiedGlyphsLookDrawn()
 {
     QFETCH(QString, text);
@@ -263,9 +263,10 @@ void TestPlainGlyphs::copiedGlyphsLookDrawn()
     };
     const QImage drawn = paint(false);
     QVERIFY(drawn != paint(false).copy(0, 0, 1, 1)); // something was drawn
-    for (int time = 1; time <= 2; ++time)
+    // Met first, a glyph is drawn by the painter; its stamp is made the second time and copied the third.
+    for (int time = 1; time <= 3; ++time)
         QVERIFY2(paint(true) == drawn, qPrintable(QStringLiteral("time %1").arg(time)));
-    QCOMPARE(stamps.kept() > 0, copies);
+    QCOMPARE(stamps.made() > 0, copies);
 }
 
 void TestPlainGlyphs::fieldLooksAsThePlainField_data()
