@@ -189,13 +189,16 @@ void TestReception::screenFollowsByFrames()
 // short of the display's would paint more pages a second than it can show.
 void TestReception::framesNeverFasterThanTheDisplay()
 {
-    LinkFixture f;
-    QVERIFY(f.openPort());
+    // Timed as each frame begins, before the program's own handlers: timed
+    // after them, a frame whose handlers took longer than the next frame's
+    // seemed to come early.
+    QObject timing;
     QElapsedTimer clock;
     clock.start();
     QList<qint64> frames;
-    QObject::connect(&FrameClock::instance(), &FrameClock::frame, &f.program.form1(),
-                     [&] { frames.append(clock.nsecsElapsed()); });
+    QObject::connect(&FrameClock::instance(), &FrameClock::frame, &timing, [&] { frames.append(clock.nsecsElapsed()); });
+    LinkFixture f;
+    QVERIFY(f.openPort());
     constexpr int Readings = 150;
     for (int number = 1; number <= Readings; ++number) {
         f.pty.write(numbered(number));
@@ -203,8 +206,12 @@ void TestReception::framesNeverFasterThanTheDisplay()
     }
     QTRY_COMPARE(f.cell(Readings, 1), QString::fromLatin1(numbered(Readings).mid(6, 7)));
     QVERIFY2(frames.size() >= 4, qPrintable(QString::number(frames.size())));
+    // What lies between the clock's own start of a frame and this timing may
+    // vary by some microseconds; a frame cut to whole milliseconds comes
+    // hundreds of microseconds early.
+    constexpr qint64 TimingSlackNs = 50'000;
     for (qsizetype at = 1; at < frames.size(); ++at)
-        QVERIFY2(frames[at] - frames[at - 1] >= FrameClock::instance().intervalNs(),
+        QVERIFY2(frames[at] - frames[at - 1] >= FrameClock::instance().intervalNs() - TimingSlackNs,
                  qPrintable(QStringLiteral("%1 ns after the frame before").arg(frames[at] - frames[at - 1])));
 }
 
