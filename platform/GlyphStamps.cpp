@@ -1,5 +1,7 @@
 #include "platform/GlyphStamps.h"
 
+#include "platform/StylePicture.h"
+
 #include <QGlyphRun>
 #include <QPaintEngine>
 #include <QVarLengthArray>
@@ -35,10 +37,10 @@ QImage *copyTarget(QPainter &painter)
     auto *image = static_cast<QImage *>(engine->paintDevice());
     const QTransform &device = painter.deviceTransform();
     if ((image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
-        || !image->isDetached() || image->devicePixelRatio() != 1.0 || device.type() > QTransform::TxTranslate
-        || device.dx() != std::trunc(device.dx()) || device.dy() != std::trunc(device.dy())
-        || painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver
-        || painter.pen().brush().style() != Qt::SolidPattern || painter.pen().brush().transform().type() != QTransform::TxNone)
+        || !image->isDetached() || image->devicePixelRatio() != 1.0 || !stylepicture::copiesExactly(painter)
+        || device.type() > QTransform::TxTranslate || device.dx() != std::trunc(device.dx())
+        || device.dy() != std::trunc(device.dy()) || painter.pen().brush().style() != Qt::SolidPattern
+        || painter.pen().brush().transform().type() != QTransform::TxNone)
         return nullptr;
     return image;
 }

@@ -74,8 +74,8 @@ std::optional<PlainGlyphs::Run> PlainGlyphs::layout(const QString &text) const
         inkBottom = std::max(inkBottom, each.inkBottom);
         x += each.advance;
     }
-    return Run{this,   text,     QSizeF(x + glyph(text.back().unicode()).overhang, m_height), qRound(inkBottom - inkTop),
-               x,      inkTop,   inkBottom,
+    return Run{this,   text,      QSizeF(x + glyph(text.back().unicode()).overhang, m_height),
+               x,      inkTop,    inkBottom,
                glyph(text.front().unicode()).inkLeft};
 }
 

@@ -31,10 +31,11 @@ public:
         const PlainGlyphs *table = nullptr;
         QString text;
         QSizeF size; // as a one-line layout of the text measures it
-        int inkHeight = 0; // as the font's metrics measure the text's ink, the baseline included
         qreal advance = 0; // the glyphs' advances, without ink past the last one
-        qreal inkTop = 0, inkBottom = 0; // from the baseline, downwards positive
+        qreal inkTop = 0, inkBottom = 0; // from the baseline, downwards positive, the baseline included
         qreal inkLeft = 0; // of the first glyph, from the line's start
+        // As the font's metrics measure the text's ink.
+        int inkHeight() const { return qRound(inkBottom - inkTop); }
     };
 
     // nullopt for a text this table cannot draw: a character outside printable

@@ -85,7 +85,7 @@ bool PlainTextField::paintPlainly(QPainter &painter)
         return false;
     const QFontMetrics metrics = fontMetrics();
     // The line is the font's height unless the text's ink is taller, which is left to the plain field.
-    if (run->inkHeight + 1 >= metrics.height())
+    if (run->inkHeight() + 1 >= metrics.height())
         return false;
 
     const Qt::Alignment vertical = alignment() & Qt::AlignVertical_Mask;
