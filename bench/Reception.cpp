@@ -10,11 +10,11 @@
 #include "platform/SerialComm.h"
 #include "sheet/SheetGrid.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <stdexcept>
@@ -41,15 +41,13 @@ public:
 
     int enteredCount() const { return m_enteredCount; }
     const std::vector<Clock::time_point> &entered() const { return m_entered; }
-    // For each record, when the read notification that brought it was handled.
+    // For each record, when the program last woke for its port: a read
+    // notice, or a timer (the end of the port's rest between reads, a frame).
     const std::vector<Clock::time_point> &woken() const { return m_woken; }
 
-    // Watches the open port's read notifications.
-    void watchWakeUps(SerialComm &comm)
+    void watchWakeUps()
     {
-        for (QSocketNotifier *notifier : comm.findChildren<QSocketNotifier *>())
-            if (notifier->type() == QSocketNotifier::Read)
-                notifier->installEventFilter(this);
+        qApp->installEventFilter(this);
         m_woken.resize(m_entered.size());
     }
 
@@ -62,7 +60,7 @@ public:
 private:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::SockAct)
+        if (event->type() == QEvent::SockAct || event->type() == QEvent::Timer)
             m_lastWakeUp = Clock::now();
         return false;
     }
@@ -133,7 +131,7 @@ PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond)
     InstrumentLine line, floorLine;
     EntryClock clock(session, count);
     startReceiving(session, line.slavePath());
-    clock.watchWakeUps(*session.form().Comm1);
+    clock.watchWakeUps();
     BesideReader floor(floorLine.slavePath(), count);
 
     const double cpuBefore = threadCpuSeconds();

@@ -43,6 +43,8 @@ Reception::Reception(Context &context) : m_context(context), m_form(context.form
     // Whatever the start button does to the port, a part-record carried from
     // before belongs to no record that will arrive.
     connect(m_form.test, &QPushButton::clicked, this, &Reception::startNewStream);
+    // Readings the port holds back while it rests between reads are shown at this frame, not the next.
+    connect(&FrameClock::instance(), &FrameClock::frameBegins, m_form.Comm1, &SerialComm::takeRestingNow);
     connect(&FrameClock::instance(), &FrameClock::frame, this, &Reception::onFrame);
     // A field set by another hand after a reading keeps that text: the reading's waits no more.
     const auto keepOthersText = [this](QLineEdit *field, std::optional<QString> Unshown::*pending) {

@@ -51,5 +51,6 @@ void FrameClock::giveDueFrame()
 void FrameClock::tick()
 {
     m_sinceFrame.start();
+    emit frameBegins();
     emit frame();
 }

@@ -30,6 +30,8 @@ public:
     int intervalMs() const { return int((m_intervalNs + 999'999) / 1'000'000); }
 
 signals:
+    // Before frame(): what is still on its way to the screen is taken then.
+    void frameBegins();
     void frame();
 
 private:

@@ -2,15 +2,20 @@
 
 #include "platform/core/PortSettings.h"
 
-#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 CommError::CommError(Kind kind, const QString &device, const QString &reason, const QString &target)
@@ -20,8 +25,12 @@ CommError::CommError(Kind kind, const QString &device, const QString &reason, co
 }
 
 namespace {
-// What Qt itself may hold: it stops reading the device when that much waits in it.
-constexpr qint64 QtReadBuffer = 1 << 16;
+// Notices closer than this after a read that found characters mean they crowd in.
+constexpr qint64 CrowdedNs = 2 * SerialComm::RestMs * 1'000'000;
+// A read this large is a burst or a backlog: the rest is read without resting.
+constexpr qint64 BurstBytes = 1024;
+// Read at most this much at once: what a pseudo-terminal hands over at a time, and more.
+constexpr qint64 ReadChunk = 1 << 16;
 } // namespace
 
 SerialComm::SerialComm(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
@@ -29,25 +38,16 @@ SerialComm::SerialComm(QObject *parent) : QObject(parent), m_port(new QSerialPor
     m_nextTurn.setSingleShot(true);
     m_nextTurn.setInterval(0);
     connect(&m_nextTurn, &QTimer::timeout, this, &SerialComm::deliver);
-    m_port->setReadBufferSize(QtReadBuffer);
-    connect(m_port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
-    connect(m_port, &QSerialPort::errorOccurred, this, &SerialComm::onErrorOccurred);
-    // A handler raised inside Qt's read notice that waits on a person gets no
-    // further notice from Qt, which keeps reading into its own buffer: what it
-    // read is taken into this one at every turn of the event loop meanwhile.
-    if (QAbstractEventDispatcher *loop = QAbstractEventDispatcher::instance(thread())) {
-        const auto takeWhatQtRead = [this] {
-            if (m_raisedInReadNotice && m_port->isOpen() && m_port->bytesAvailable() > 0) {
-                readWaiting();
-                m_receivePending = true;
-            }
-        };
-        connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, takeWhatQtRead);
-        connect(loop, &QAbstractEventDispatcher::awake, this, takeWhatQtRead);
-    }
+    m_rest.setSingleShot(true);
+    m_rest.setTimerType(Qt::PreciseTimer);
+    m_rest.setInterval(RestMs);
+    connect(&m_rest, &QTimer::timeout, this, &SerialComm::endRest);
 }
 
-SerialComm::~SerialComm() = default;
+SerialComm::~SerialComm()
+{
+    closeDevice();
+}
 
 void SerialComm::setSettings(const QString &settings)
 {
@@ -69,7 +69,7 @@ void SerialComm::setCommPort(const QString &portText)
 
 bool SerialComm::portOpen() const
 {
-    return m_port->isOpen();
+    return m_readFd >= 0;
 }
 
 // Tells one symbolic link from another put in its place.
@@ -110,12 +110,12 @@ static CommError::Kind kindOf(QSerialPort::SerialPortError error, const QString 
 void SerialComm::setPortOpen(bool open)
 {
     if (!open) {
-        m_port->close();
+        closeDevice();
         m_in.clear();
         m_head = 0;
         return;
     }
-    if (m_port->isOpen())
+    if (portOpen())
         return;
     const PortDevice device = checkPortDevice(m_devicePath);
     m_target = device.target != m_devicePath ? device.target : QString();
@@ -126,7 +126,7 @@ void SerialComm::setPortOpen(bool open)
     }
     const PortSettings line = *parsePortSettings(m_settings);
     m_port->setPortName(device.target);
-    if (!m_port->open(QIODevice::ReadWrite)) {
+    if (!m_port->open(QIODevice::WriteOnly)) {
         const CommError error(kindOf(m_port->error(), device.target), m_devicePath, m_port->errorString(), m_target);
         m_port->clearError();
         throw error;
@@ -148,10 +148,42 @@ void SerialComm::setPortOpen(bool open)
         m_port->clearError();
         throw error;
     }
-    m_port->clear(QSerialPort::AllDirections);
+    // Qt keeps the device to this process alone (TIOCEXCL); the reading
+    // descriptor is opened in a gap left for it, as Qt's own open was.
+    const int qtFd = int(m_port->handle());
+    int exclusive = 0;
+    if (::ioctl(qtFd, TIOCGEXCL, &exclusive) != 0 || (exclusive && ::ioctl(qtFd, TIOCNXCL) != 0))
+        exclusive = 0;
+    m_readFd = ::open(QFile::encodeName(device.target).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int openErrno = errno;
+    if (exclusive)
+        ::ioctl(qtFd, TIOCEXCL);
+    if (m_readFd < 0) {
+        m_port->close();
+        throw CommError(CommError::Kind::Other, m_devicePath,
+                        QStringLiteral("the device could not be opened for reading (%1)")
+                            .arg(QString::fromLocal8Bit(std::strerror(openErrno))),
+                        m_target);
+    }
+    ::tcflush(m_readFd, TCIOFLUSH);
     m_in.clear();
     m_head = 0;
+    m_sinceRead.invalidate();
+    m_readNotice = new QSocketNotifier(m_readFd, QSocketNotifier::Read, this);
+    connect(m_readNotice, &QSocketNotifier::activated, this, &SerialComm::onReadNotice);
     m_linkAtOpen = linkIdentity(m_devicePath);
+}
+
+void SerialComm::closeDevice()
+{
+    m_rest.stop();
+    delete m_readNotice;
+    m_readNotice = nullptr;
+    if (m_readFd >= 0)
+        ::close(m_readFd);
+    m_readFd = -1;
+    m_port->close();
+    m_port->clearError();
 }
 
 QString SerialComm::input()
@@ -172,25 +204,65 @@ void SerialComm::discardInput()
 {
     m_in.clear();
     m_head = 0;
-    if (m_port->isOpen())
-        m_port->clear(QSerialPort::Input);
+    if (portOpen())
+        ::tcflush(m_readFd, TCIFLUSH);
+    updateNotices();
 }
 
-void SerialComm::readWaiting()
+qint64 SerialComm::readWaiting()
 {
-    const qint64 available = std::min<qint64>(m_port->bytesAvailable(), MaxWaiting - inBufferCount());
-    if (available <= 0)
-        return;
-    if (m_head > 0 && m_head >= m_in.size() / 2) {
-        m_in.remove(0, m_head);
-        m_head = 0;
-        if (m_in.capacity() > 4 * m_in.size() + (1 << 16))
-            m_in.squeeze();
+    qint64 result = 0;
+    while (portOpen()) {
+        const qint64 room = std::min<qint64>(ReadChunk, MaxWaiting - inBufferCount());
+        if (room <= 0)
+            break;
+        if (m_head > 0 && m_head >= m_in.size() / 2) {
+            m_in.remove(0, m_head);
+            m_head = 0;
+            if (m_in.capacity() > 4 * m_in.size() + (1 << 16))
+                m_in.squeeze();
+        }
+        const qsizetype before = m_in.size();
+        m_in.resize(before + room);
+        const ssize_t got = ::read(m_readFd, m_in.data() + before, size_t(room));
+        const int readErrno = errno;
+        m_in.resize(before + std::max<ssize_t>(got, 0));
+        if (got > 0) {
+            result += got;
+            if (got < room)
+                break;
+            continue;
+        }
+        if (got < 0 && readErrno == EINTR)
+            continue;
+        // A terminal set to return at once says "nothing" with 0 or EAGAIN;
+        // whether it was hung up is asked of the system.
+        if (result == 0 && !(got < 0 && readErrno == EAGAIN))
+            result = -1;
+        break;
     }
-    const qsizetype before = m_in.size();
-    m_in.resize(before + available);
-    const qint64 read = m_port->read(m_in.data() + before, available);
-    m_in.resize(before + std::max<qint64>(read, 0));
+    updateNotices();
+    return result;
+}
+
+void SerialComm::updateNotices()
+{
+    // Held while resting, and while this buffer is full: the system's buffer
+    // then holds what comes (a flood from a pseudo-terminal waits in its writer).
+    if (m_readNotice)
+        m_readNotice->setEnabled(!m_rest.isActive() && inBufferCount() < MaxWaiting);
+}
+
+void SerialComm::restIfCrowded(qint64 read)
+{
+    if (read <= 0)
+        return;
+    const bool crowded = m_sinceRead.isValid() && m_sinceRead.nsecsElapsed() < CrowdedNs && read < BurstBytes;
+    m_sinceRead.start();
+    if (crowded && portOpen()) {
+        m_rest.start();
+        updateNotices();
+    }
 }
 
 void SerialComm::raise(int event)
@@ -213,21 +285,16 @@ void SerialComm::deliver()
         m_receivePending = true;
         return;
     }
-    if (!m_port->isOpen())
-        return;
-    readWaiting(); // what Qt held back while this buffer was full
-    if (inBufferCount() < m_rThreshold)
+    if (!portOpen() || inBufferCount() < m_rThreshold)
         return;
     const qint64 takenBefore = m_taken;
     m_receivePending = false;
     raise(comEvReceive);
+    updateNotices(); // this buffer may have had no room
     // Further events come one per turn of the event loop, so a press of the
     // start button or a click is taken between them however much waits. When
-    // the handler took all there was, the next characters bring the next turn;
-    // but Qt gives no notice of characters it held back while this buffer was
-    // full, so those bring a turn of their own.
-    const bool more = inBufferCount() >= m_rThreshold || m_port->bytesAvailable() > 0;
-    if (m_receivePending || (m_taken != takenBefore && more))
+    // the handler took all there was, the next characters bring the next turn.
+    if (m_receivePending || (m_taken != takenBefore && inBufferCount() >= m_rThreshold))
         deliverLater();
 }
 
@@ -239,45 +306,52 @@ void SerialComm::deliverLater()
         m_nextTurn.start();
 }
 
-void SerialComm::onReadyRead()
+void SerialComm::onReadNotice()
 {
-    readWaiting();
-    if (m_raising) {
-        m_receivePending = true;
-        return;
-    }
-    // Raised at once, in the turn that read the characters.
-    m_raisedInReadNotice = true;
-    deliver();
-    m_raisedInReadNotice = false;
+    restIfCrowded(takeWaiting());
 }
 
-void SerialComm::onErrorOccurred()
+void SerialComm::endRest()
 {
-    const QSerialPort::SerialPortError error = m_port->error();
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+    m_rest.stop();
+    onReadNotice();
+}
+
+void SerialComm::takeRestingNow()
+{
+    if (!resting())
         return;
-    // Qt calls a read that finds nothing an error (as after the input was
-    // discarded; "Resource temporarily unavailable" comes as ResourceError):
-    // the device is lost only when the system says it hung up.
-    const bool gone = checkPortDevice(m_devicePath).kind == PortDevice::Kind::Absent;
-    pollfd line{int(m_port->handle()), POLLIN, 0};
-    if (!gone && ::poll(&line, 1, 0) >= 0 && !(line.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        m_port->clearError();
-        // A ResourceError stops Qt's read notifications; setting the buffer size starts them again.
-        m_port->setReadBufferSize(m_port->readBufferSize());
-        return;
+    // No new rest from here: what comes next is read on its notice.
+    m_rest.stop();
+    takeWaiting();
+}
+
+qint64 SerialComm::takeWaiting()
+{
+    const qint64 read = readWaiting();
+    if (read < 0) {
+        checkReadFailure();
+        return 0;
     }
-    // After a lost device Qt's text is often a stale one ("File exists"): say what is known instead.
-    m_failure = std::make_unique<CommError>(gone ? CommError::Kind::NotFound : kindOf(error, m_devicePath),
-                                            m_devicePath,
+    // Raised at once, in the turn that read the characters.
+    deliver();
+    return read;
+}
+
+void SerialComm::checkReadFailure()
+{
+    // A read that finds nothing is no failure (as after the input was
+    // discarded): the device is lost only when the system says it hung up.
+    const bool gone = checkPortDevice(m_devicePath).kind == PortDevice::Kind::Absent;
+    pollfd line{m_readFd, POLLIN, 0};
+    if (!gone && ::poll(&line, 1, 0) >= 0 && !(line.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return;
+    m_failure = std::make_unique<CommError>(gone ? CommError::Kind::NotFound : CommError::Kind::Other, m_devicePath,
                                             gone ? QStringLiteral("the device is no longer there")
                                                  : QStringLiteral("reading from the device failed"),
                                             m_target);
     // Close, so no error repeats in a busy loop.
-    readWaiting();
-    m_port->close();
-    m_port->clearError();
+    closeDevice();
     if (m_raising) {
         m_failurePending = true; // reported once the handler returns, as received characters are
         return;

@@ -6,6 +6,7 @@
 #include "platform/core/PortName.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 
 class QSerialPort;
+class QSocketNotifier;
 
 class CommError : public std::runtime_error {
 public:
@@ -70,6 +72,16 @@ public:
     // Drops everything received and not yet taken, here and in the system's buffers.
     void discardInput();
 
+    // Characters crowding in (more than one read's worth every few
+    // milliseconds) are read together: after a read the port rests a moment,
+    // so one wake-up takes several records, not one each. A quiet line and a
+    // burst are read at once. Whoever shows what was received calls
+    // takeRestingNow() before showing it, so nothing waits longer than that.
+    static constexpr int RestMs = 2;
+    bool resting() const { return m_rest.isActive(); }
+    // Ends a rest: reads what the system holds and raises the receive event for it.
+    void takeRestingNow();
+
     int commEvent() const { return m_commEvent; }
     // Why the port failed, for comEvPortFailed.
     const CommError *failure() const { return m_failure.get(); }
@@ -84,15 +96,28 @@ signals:
     void OnComm();
 
 private:
-    void onReadyRead();
-    void onErrorOccurred();
-    void readWaiting();
+    void onReadNotice();
+    void endRest();
+    // Reads what the system holds: the characters read, or -1 when the read failed.
+    qint64 readWaiting();
+    // Reads, and raises the receive event for what came: the characters read.
+    qint64 takeWaiting();
+    void restIfCrowded(qint64 read);
+    void updateNotices();
+    void checkReadFailure();
+    void closeDevice();
     void deliver();
     void deliverLater();
     void raise(int event);
     void reportFailure();
 
+    // Qt opens, locks and configures the device, for writing only; it is read
+    // here, through a descriptor of its own, so when to read is this class's choice.
     QSerialPort *m_port;
+    int m_readFd = -1;
+    QSocketNotifier *m_readNotice = nullptr;
+    QTimer m_rest;
+    QElapsedTimer m_sinceRead; // since the last read that found characters
     QString m_settings = QStringLiteral("9600,n,8,1");
     QString m_commPort = QStringLiteral("1");
     QString m_devicePath = QStringLiteral("/dev/ttyS0");
@@ -102,13 +127,12 @@ private:
     int m_inputLen = 0;
     int m_commEvent = 0;
     // Received characters not yet taken, from m_head on. The port is read into
-    // it at every notification, whatever else runs: characters left in Qt's own
-    // buffer cost a page of memory per small read.
+    // it at every notification, whatever else runs, so a handler waiting on a
+    // person never leaves the line unread.
     QByteArray m_in;
     qsizetype m_head = 0;
     qint64 m_taken = 0; // characters handed out by input(), to tell whether a handler took any
     bool m_raising = false;
-    bool m_raisedInReadNotice = false; // raising inside Qt's read notice, which gives no other meanwhile
     QTimer m_nextTurn; // the next receive event, at the next turn of the event loop
     bool m_receivePending = false;
     bool m_failurePending = false;

@@ -1,8 +1,10 @@
 #include "tools/PseudoTerminal.h"
 
 #include "platform/SerialComm.h"
+#include "support/PacedWrites.h"
 #include "support/Waits.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -12,10 +14,20 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray Record = "DCV   +12.345 mV    \r";
+
+QByteArray numbered(int number)
+{
+    QByteArray record = Record;
+    return record.replace(6, 7, QByteArray::number(number).rightJustified(6, '0').prepend('+'));
+}
 }
 
 class TestSerialComm : public QObject {
@@ -30,9 +42,12 @@ private slots:
     void openFailures();
     void refusedTextsLeaveTheSettings();
     void unplugReportsOnceAndCloses();
+    void openPortIsKeptFromOtherPrograms();
     void handlerWaitingOnAPersonIsNotReentered();
     void portIsReadWhileAHandlerWaits();
     void eventsGoOnUnderAModalLoopOpenedBeforeAPostedTurn();
+    void restsOnlyWhileCharactersCrowdIn_data();
+    void restsOnlyWhileCharactersCrowdIn();
     void deviceCheck_data();
     void deviceCheck();
 
@@ -154,6 +169,23 @@ void TestSerialComm::unplugReportsOnceAndCloses()
     QCOMPARE(events.count(), 1);
 }
 
+// The port is read through a descriptor of its own, opened after Qt's: no
+// other program may open the device meanwhile, nor after.
+void TestSerialComm::openPortIsKeptFromOtherPrograms()
+{
+    openOnPty();
+    const int other = ::open(QFile::encodeName(pty->slavePath()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (other < 0) {
+        QCOMPARE(errno, EBUSY);
+        return;
+    }
+    // The superuser opens it all the same; the terminal still says it is kept.
+    int exclusive = 0;
+    QCOMPARE(::ioctl(other, TIOCGEXCL, &exclusive), 0);
+    ::close(other);
+    QCOMPARE(exclusive, 1);
+}
+
 void TestSerialComm::handlerWaitingOnAPersonIsNotReentered()
 {
     openOnPty();
@@ -234,6 +266,52 @@ void TestSerialComm::eventsGoOnUnderAModalLoopOpenedBeforeAPostedTurn()
     pty->write(Record + Record + Record);
     QTRY_VERIFY(calls >= 8);
     QVERIFY2(callsInTheBox >= 5, qPrintable(QString::number(callsInTheBox)));
+}
+
+void TestSerialComm::restsOnlyWhileCharactersCrowdIn_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("gapUs");
+    QTest::addColumn<bool>("crowded");
+    QTest::newRow("30 ms apart, as at 9600 baud") << 12 << 30'000 << false;
+    QTest::newRow("0.25 ms apart, as at 921,600 baud") << 400 << 250 << true;
+}
+
+// A quiet line is read as each record comes; records crowding in are read
+// several at a time, every record still in order.
+void TestSerialComm::restsOnlyWhileCharactersCrowdIn()
+{
+    QFETCH(int, records);
+    QFETCH(int, gapUs);
+    QFETCH(bool, crowded);
+    openOnPty();
+    QByteArray written;
+    for (int number = 1; number <= records; ++number)
+        written += numbered(number);
+    // A plain event loop: QTest's waits sleep between turns, which reads several records at a time anyway.
+    QEventLoop loop;
+    QTimer::singleShot(FailedWaitMs, &loop, &QEventLoop::quit);
+    QByteArray received;
+    int events = 0;
+    connect(comm.get(), &SerialComm::OnComm, &loop, [&] {
+        ++events;
+        comm->setInputLen(0);
+        received += comm->input().toLatin1();
+        if (received.size() >= written.size())
+            loop.quit();
+    });
+    bool rested = false;
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+            [&] { rested |= comm->resting(); });
+    {
+        PacedWrites writes(*pty, records, std::chrono::microseconds(gapUs), numbered);
+        loop.exec();
+    }
+    QCOMPARE(received, written);
+    if (crowded)
+        QVERIFY2(events <= records / 3, qPrintable(QStringLiteral("%1 receive events").arg(events)));
+    else
+        QVERIFY(!rested);
 }
 
 void TestSerialComm::deviceCheck_data()

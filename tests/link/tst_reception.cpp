@@ -2,6 +2,7 @@
 
 #include "platform/FrameClock.h"
 #include "sheet/SheetGrid.h"
+#include "support/PacedWrites.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -46,6 +47,7 @@ private slots:
     void screenFollowsByFrames();
     void framesNeverFasterThanTheDisplay();
     void fieldsTakeTheLastReadingOfAFrame();
+    void framesShowWhatThePortHeldBack();
     void slowReadingDrawnInTheTurnThatTookIt();
     void counter_data();
     void counter();
@@ -246,6 +248,45 @@ void TestReception::fieldsTakeTheLastReadingOfAFrame()
     QCOMPARE(form.Text2->text(), QString());
     QCOMPARE(form.Text3->text(), QStringLiteral("3"));
     QCOMPARE(f.cell(4, 1), QStringLiteral("+000004"));
+}
+
+// Readings crowding in are read a few at a time, the port resting between
+// reads: what it holds back is taken as a frame begins, so the frame shows
+// the last reading that had arrived.
+void TestReception::framesShowWhatThePortHeldBack()
+{
+    LinkFixture f;
+    QVERIFY(f.openPort());
+    Form1 &form = f.program.form1();
+    constexpr int Readings = 390; // down column 1
+    const QString last = QString::fromLatin1(numbered(Readings).mid(6, 7));
+    const auto lastEntered = [&] {
+        const int row = f.program.cells().row();
+        return row > 1 ? f.cell(row - 1, 1) : QString();
+    };
+    // A plain event loop: QTest's waits sleep between turns.
+    QEventLoop loop;
+    QTimer::singleShot(FailedWaitMs, &loop, &QEventLoop::quit);
+    connect(form.Comm1, &SerialComm::OnComm, &loop, [&] {
+        if (lastEntered() == last)
+            loop.quit();
+    });
+    int frames = 0, restingAtFrame = 0;
+    QStringList stale;
+    connect(&FrameClock::instance(), &FrameClock::frame, &loop, [&] {
+        ++frames;
+        restingAtFrame += form.Comm1->resting();
+        if (form.Text1->text() != lastEntered())
+            stale << form.Text1->text() + QStringLiteral(" for ") + lastEntered();
+    });
+    {
+        PacedWrites writes(f.pty, Readings, std::chrono::microseconds(400), numbered);
+        loop.exec();
+    }
+    QCOMPARE(lastEntered(), last);
+    QVERIFY2(frames >= 3, qPrintable(QString::number(frames)));
+    QCOMPARE(restingAtFrame, 0);
+    QVERIFY2(stale.isEmpty(), qPrintable(stale.join(u',')));
 }
 
 // A reading after a quiet spell is drawn before the event loop turns again:
