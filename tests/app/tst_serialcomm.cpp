@@ -210,8 +210,8 @@ void TestSerialComm::handlerWaitingOnAPersonIsNotReentered()
     QCOMPARE(deepest, 1);
 }
 
-// Qt gives no read notification while one is being handled: if the handler
-// waited inside it, Qt's own buffer would grow by a page per small read.
+// A handler waiting on a person inside a receive event still has the port
+// read, into the component's compact buffer: none of it waits in Qt's.
 void TestSerialComm::portIsReadWhileAHandlerWaits()
 {
     openOnPty();
