@@ -201,6 +201,21 @@ public:
         m_shown.clear();
         m_glyphs.reset();
         m_pictures.clear();
+        m_lineBox.reset();
+    }
+
+    // The height the texts laid out above are centred by: a line's box as the
+    // text engine lays it out. drawText centres by the font's unrounded line
+    // height instead, which can put its line a pixel off theirs.
+    qreal lineBox(const QFont &font)
+    {
+        if (!m_lineBox || m_lineBox->first != font) {
+            QStaticText line(QStringLiteral("0"));
+            line.setTextFormat(Qt::PlainText);
+            line.prepare(QTransform(), font);
+            m_lineBox = std::make_pair(font, line.size().height());
+        }
+        return m_lineBox->second;
     }
 
     // What a short text's cell looks like, fill and text, once it has been
@@ -265,6 +280,7 @@ private:
     QHash<QString, Shown> m_shown;
     std::shared_ptr<const PlainGlyphs> m_glyphs;
     QHash<Look, QImage> m_pictures; // a null image for a look drawn once
+    std::optional<std::pair<QFont, qreal>> m_lineBox;
     using Target = std::tuple<QImage::Format, int, int>; // format and dots per metre
     Target m_target{QImage::Format_Invalid, 0, 0};
 };
@@ -518,8 +534,12 @@ void SheetGrid::drawCellText(QPainter &painter, const QRect &cell, const QString
     const qsizetype most = 2 * qsizetype(cell.width()) + 8;
     const QString part = text.size() <= most ? text : shown.number ? text.right(most) : text.left(most);
     painter.save();
-    painter.setClipRect(cell);
-    painter.drawText(room, (shown.number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter.setClipRect(room);
+    // On the line the laid-out texts of the row sit on.
+    const qreal lineTop = room.y() + (room.height() - m_cellTexts->lineBox(font())) / 2;
+    painter.drawText(QRectF(room.x(), lineTop, room.width(), room.height()),
+                     (shown.number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine
+                         | Qt::TextDontClip,
                      part);
     painter.restore();
 }

@@ -85,6 +85,8 @@ private slots:
     void textPlacedByKind_data();
     void textPlacedByKind();
     void longTextStaysInItsCell();
+    void textsSitOnOneLine_data();
+    void textsSitOnOneLine();
     void selectionAndCurrentCell();
     void gridEndsAtTheLastColumn();
     void followsTheFontAndPalette();
@@ -144,6 +146,41 @@ void TestSheetPainting::longTextStaysInItsCell()
     QCOMPARE(inked(image, sheet.inside(2, 3), base), 0);
     const QRect between = sheet.inside(1, 1);
     QCOMPARE(inked(image, QRect(between.right() + 1, between.top(), 1, between.height()), Grid), 0);
+}
+
+void TestSheetPainting::textsSitOnOneLine_data()
+{
+    QTest::addColumn<int>("rowHeightTwips");
+    for (const int twips : {180, 195, 225, 240, 255, 270, 300})
+        QTest::addRow("rows of %d twips", twips) << twips;
+}
+
+// A text drawn from the glyph table, one laid out by the text engine, and
+// one too long for either sit on the same line across a row.
+void TestSheetPainting::textsSitOnOneLine()
+{
+    QFETCH(int, rowHeightTwips);
+    Sheet sheet;
+    sheet.grid.setRowHeight(2, rowHeightTwips);
+    sheet.put(2, 1, QStringLiteral("Hab"));
+    sheet.put(2, 2, QStringLiteral("Hab\u00e9"));
+    sheet.put(2, 3, QStringLiteral("Hab") + QString(60, u'.'));
+    sheet.grid.cells().select(5, 5, 5, 5);
+    const QImage image = sheet.drawn();
+    const QColor base = sheet.grid.palette().color(QPalette::Base);
+    // The rows the text's first glyph inks: its leftmost 4 pixels.
+    const auto inkedRows = [&](int col) {
+        const QRect cell = sheet.inside(2, col);
+        QList<int> rows;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            if (inked(image, QRect(cell.left(), y, 4, 1), base) > 0)
+                rows << y - cell.top();
+        return rows;
+    };
+    const QList<int> plain = inkedRows(1);
+    QVERIFY(!plain.isEmpty());
+    QCOMPARE(inkedRows(2), plain);
+    QCOMPARE(inkedRows(3), plain);
 }
 
 void TestSheetPainting::selectionAndCurrentCell()
