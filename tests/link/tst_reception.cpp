@@ -191,14 +191,15 @@ void TestReception::screenFollowsByFrames()
 // short of the display's would paint more pages a second than it can show.
 void TestReception::framesNeverFasterThanTheDisplay()
 {
-    // Timed as each frame begins, before the program's own handlers: timed
-    // after them, a frame whose handlers took longer than the next frame's
-    // seemed to come early.
+    // Timed as each frame begins, before the program's own handlers (the
+    // port's records taken at its start among them): timed after them, a
+    // frame whose handlers took longer than the next frame's seemed to come early.
     QObject timing;
     QElapsedTimer clock;
     clock.start();
     QList<qint64> frames;
-    QObject::connect(&FrameClock::instance(), &FrameClock::frame, &timing, [&] { frames.append(clock.nsecsElapsed()); });
+    QObject::connect(&FrameClock::instance(), &FrameClock::frameBegins, &timing,
+                     [&] { frames.append(clock.nsecsElapsed()); });
     LinkFixture f;
     QVERIFY(f.openPort());
     constexpr int Readings = 150;
