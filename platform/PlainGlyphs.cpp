@@ -15,14 +15,19 @@ PlainGlyphs::PlainGlyphs(const QFont &font) : m_font(font), m_raw(QRawFont::from
         || font.overline() || font.strikeOut())
         return;
     // The line's height and baseline as the text engine measures them.
-    QStaticText line(QStringLiteral("0"));
-    line.setTextFormat(Qt::PlainText);
-    line.prepare(QTransform(), font);
-    m_height = line.size().height();
+    m_height = laidOutLineHeight(font);
     const QFontMetricsF metrics(font);
     m_ascent = metrics.ascent();
     m_lineHeight = metrics.height();
     m_usable = true;
+}
+
+qreal PlainGlyphs::laidOutLineHeight(const QFont &font)
+{
+    QStaticText line(QStringLiteral("0"));
+    line.setTextFormat(Qt::PlainText);
+    line.prepare(QTransform(), font);
+    return line.size().height();
 }
 
 std::shared_ptr<const PlainGlyphs> PlainGlyphs::forFont(const QFont &font)

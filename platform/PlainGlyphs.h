@@ -24,6 +24,9 @@ public:
 
     // The table of a font, shared by whatever draws in it; a glyph is looked up at its first use.
     static std::shared_ptr<const PlainGlyphs> forFont(const QFont &font);
+    // The height of a line's box as the text engine lays a line out in the font,
+    // which laid-out texts are centred by; drawText centres by the unrounded line height.
+    static qreal laidOutLineHeight(const QFont &font);
 
     // A text measured; its glyphs are placed only where it is drawn, so that
     // measuring a page of texts to align them allocates nothing.

@@ -204,17 +204,12 @@ public:
         m_lineBox.reset();
     }
 
-    // The height the texts laid out above are centred by: a line's box as the
-    // text engine lays it out. drawText centres by the font's unrounded line
-    // height instead, which can put its line a pixel off theirs.
+    // The height the texts laid out above are centred by (drawText's line
+    // can sit a pixel off theirs).
     qreal lineBox(const QFont &font)
     {
-        if (!m_lineBox || m_lineBox->first != font) {
-            QStaticText line(QStringLiteral("0"));
-            line.setTextFormat(Qt::PlainText);
-            line.prepare(QTransform(), font);
-            m_lineBox = std::make_pair(font, line.size().height());
-        }
+        if (!m_lineBox || m_lineBox->first != font)
+            m_lineBox = std::make_pair(font, PlainGlyphs::laidOutLineHeight(font));
         return m_lineBox->second;
     }
 
