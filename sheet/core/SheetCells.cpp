@@ -7,7 +7,19 @@
 
 namespace sheet {
 
-SheetCells::SheetCells() : m_cells(std::size_t(Rows) * Cols) {}
+const QString SheetCells::s_unwritten;
+
+SheetCells::SheetCells() : m_rowLabels(std::size_t(Rows)), m_rows(std::size_t(Rows)) {}
+
+QString &SheetCells::place(int row, int col)
+{
+    if (col == 0)
+        return m_rowLabels[std::size_t(row)];
+    std::unique_ptr<QString[]> &cells = m_rows[std::size_t(row)];
+    if (!cells)
+        cells = std::make_unique<QString[]>(std::size_t(Cols));
+    return cells[col];
+}
 
 void SheetCells::setRow(int row)
 {
@@ -47,7 +59,7 @@ void SheetCells::moveTo(int row, int col, int rowSel, int colSel)
 
 void SheetCells::setText(const QString &text)
 {
-    m_cells[index(m_row, m_col)] = text;
+    place(m_row, m_col) = text;
     if (m_cellsChanged)
         m_cellsChanged({m_row, m_col, m_row, m_col});
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -47,7 +48,7 @@ public:
     // The user's selection: (row, col) becomes the current cell, (rowSel, colSel) the far corner.
     void select(int row, int col, int rowSel, int colSel);
 
-    const QString &text() const { return m_cells[index(m_row, m_col)]; }
+    const QString &text() const { return cell(m_row, m_col); }
     void setText(const QString &text);
     // Writes every cell of the data area, column by column and each column from
     // the top, as text(row, col) gives it; the view is told once, of the whole
@@ -56,14 +57,24 @@ public:
     void setDataArea(Text text)
     {
         for (int col = 1; col <= LastDataCol; ++col)
-            for (int row = 1; row <= LastDataRow; ++row)
-                m_cells[index(row, col)] = text(row, col);
+            for (int row = 1; row <= LastDataRow; ++row) {
+                QString written = text(row, col);
+                // A row never written reads as empty already.
+                if (m_rows[std::size_t(row)] || !written.isNull())
+                    place(row, col) = std::move(written);
+            }
         if (m_cellsChanged)
             m_cellsChanged({1, 1, LastDataRow, LastDataCol});
     }
 
     // Read access for views; programs go through the cursor.
-    const QString &cell(int row, int col) const { return m_cells[index(row, col)]; }
+    const QString &cell(int row, int col) const
+    {
+        if (col == 0)
+            return m_rowLabels[std::size_t(row)];
+        const std::unique_ptr<QString[]> &cells = m_rows[std::size_t(row)];
+        return cells ? cells[col] : s_unwritten;
+    }
     CellRect selection() const;
 
     // The one view of the cells is told of every write and of every move of the
@@ -76,10 +87,15 @@ public:
     void setSelectionObserver(SelectionObserver observer);
 
 private:
-    static int index(int row, int col) { return row * Cols + col; }
+    QString &place(int row, int col);
     void moveTo(int row, int col, int rowSel, int colSel);
 
-    std::vector<QString> m_cells;
+    // A row's cells are made at its first write, and the first column, the
+    // rows' labels, is kept apart: a new, labelled sheet then touches 3 pages
+    // of memory, not 240, each of which costs a fault on its first touch.
+    std::vector<QString> m_rowLabels;
+    std::vector<std::unique_ptr<QString[]>> m_rows;
+    static const QString s_unwritten;
     CellObserver m_cellsChanged;
     SelectionObserver m_selectionChanged;
     int m_row = 0, m_col = 0, m_rowSel = 0, m_colSel = 0;

@@ -15,6 +15,7 @@ private slots:
     void guardCellsHoldText();
     void observersSeeWritesAndMoves();
     void dataAreaWrittenInColumnOrder();
+    void clearedAreaLeavesOnlyLabels();
 };
 
 void TestSheetCells::startsEmptyAtCorner()
@@ -149,6 +150,27 @@ void TestSheetCells::dataAreaWrittenInColumnOrder()
     QCOMPARE(cells.cell(400, 7).size(), 1 + 399);
     for (const auto &[row, col] : {std::pair{0, 5}, {5, 0}, {401, 5}, {5, 101}})
         QCOMPARE(cells.cell(row, col), QStringLiteral("kept"));
+}
+
+// Clearing writes nothing into rows never written, empties the ones that were,
+// and leaves the labels of rows and columns.
+void TestSheetCells::clearedAreaLeavesOnlyLabels()
+{
+    SheetCells cells;
+    for (const auto &[row, col, text] : {std::tuple{5, 0, "H5"}, {0, 5, "V5"}, {5, 5, "x"}}) {
+        cells.setRow(row);
+        cells.setCol(col);
+        cells.setText(QString::fromLatin1(text));
+    }
+    cells.setDataArea([](int row, int col) { return row == 9 && col == 9 ? QStringLiteral("y") : QString(); });
+    QVERIFY(cells.cell(5, 5).isEmpty());
+    QCOMPARE(cells.text(), QString());
+    QCOMPARE(cells.cell(9, 9), QStringLiteral("y"));
+    QVERIFY(cells.cell(9, 10).isEmpty());
+    QVERIFY(cells.cell(200, 50).isEmpty());
+    QCOMPARE(cells.cell(5, 0), QStringLiteral("H5"));
+    QCOMPARE(cells.cell(0, 5), QStringLiteral("V5"));
+    QVERIFY(cells.cell(6, 0).isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestSheetCells)
