@@ -291,9 +291,11 @@ SheetGrid::SheetGrid(QWidget *parent)
     sheetFont.setStyleStrategy(QFont::PreferNoShaping);
     setFont(sheetFont);
 
-    setModel(m_model);
+    // The sheet's own headers before the model: the table's first ones would
+    // measure every label for a size at once.
     setHorizontalHeader(new SheetHeader(Qt::Horizontal, this));
     setVerticalHeader(new SheetHeader(Qt::Vertical, this));
+    setModel(m_model);
     setHorizontalScrollBar(new SheetScrollBar(Qt::Horizontal, this));
     setVerticalScrollBar(new SheetScrollBar(Qt::Vertical, this));
     // The view follows the cursor, the program's moves included, so an operator

@@ -29,6 +29,12 @@ size_t qHash(const SheetHeader::SectionKey &key, size_t seed)
 
 SheetHeader::SheetHeader(Qt::Orientation orientation, QWidget *parent) : QHeaderView(orientation, parent) {}
 
+QSize SheetHeader::sizeHint() const
+{
+    return orientation() == Qt::Vertical ? QSize(minimumWidth(), defaultSectionSize())
+                                         : QSize(defaultSectionSize(), minimumHeight());
+}
+
 void SheetHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
     if (!rect.isValid())

@@ -22,6 +22,12 @@ class SheetHeader : public QHeaderView {
 public:
     explicit SheetHeader(Qt::Orientation orientation, QWidget *parent = nullptr);
 
+    // The sheet fixes a header's breadth, the labels' column or row, as soon as
+    // it has the header. Measuring every label in bold, as the plain header does
+    // for its hint, would find a breadth never taken, and cost a font of its own
+    // at start-up.
+    QSize sizeHint() const override;
+
     struct SectionKey {
         QSize size;
         int state;
