@@ -9,16 +9,29 @@ namespace sheet {
 
 const QString SheetCells::s_unwritten;
 
-SheetCells::SheetCells() : m_rowLabels(std::size_t(Rows)), m_rows(std::size_t(Rows)) {}
+SheetCells::SheetCells() : m_rowLabels(std::size_t(Rows)), m_colLabels(std::size_t(Cols)) {}
+
+QString *SheetCells::madeCells()
+{
+    if (!m_cells) {
+        m_cells = std::make_unique<QString[]>(std::size_t(Rows) * Cols);
+        for (int row = 0; row < Rows; ++row)
+            m_cells[index(row, 0)] = std::move(m_rowLabels[std::size_t(row)]);
+        for (int col = 1; col < Cols; ++col)
+            m_cells[index(0, col)] = std::move(m_colLabels[std::size_t(col)]);
+        m_rowLabels = {};
+        m_colLabels = {};
+    }
+    return m_cells.get();
+}
 
 QString &SheetCells::place(int row, int col)
 {
-    if (col == 0)
+    if (!m_cells && col == 0)
         return m_rowLabels[std::size_t(row)];
-    std::unique_ptr<QString[]> &cells = m_rows[std::size_t(row)];
-    if (!cells)
-        cells = std::make_unique<QString[]>(std::size_t(Cols));
-    return cells[col];
+    if (!m_cells && row == 0)
+        return m_colLabels[std::size_t(col)];
+    return madeCells()[index(row, col)];
 }
 
 void SheetCells::setRow(int row)

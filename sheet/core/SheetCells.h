@@ -56,13 +56,10 @@ public:
     template <typename Text>
     void setDataArea(Text text)
     {
+        QString *cells = madeCells();
         for (int col = 1; col <= LastDataCol; ++col)
-            for (int row = 1; row <= LastDataRow; ++row) {
-                QString written = text(row, col);
-                // A row never written reads as empty already.
-                if (m_rows[std::size_t(row)] || !written.isNull())
-                    place(row, col) = std::move(written);
-            }
+            for (int row = 1; row <= LastDataRow; ++row)
+                cells[index(row, col)] = text(row, col);
         if (m_cellsChanged)
             m_cellsChanged({1, 1, LastDataRow, LastDataCol});
     }
@@ -70,10 +67,9 @@ public:
     // Read access for views; programs go through the cursor.
     const QString &cell(int row, int col) const
     {
-        if (col == 0)
-            return m_rowLabels[std::size_t(row)];
-        const std::unique_ptr<QString[]> &cells = m_rows[std::size_t(row)];
-        return cells ? cells[col] : s_unwritten;
+        if (m_cells)
+            return m_cells[index(row, col)];
+        return col == 0 ? m_rowLabels[std::size_t(row)] : row == 0 ? m_colLabels[std::size_t(col)] : s_unwritten;
     }
     CellRect selection() const;
 
@@ -87,14 +83,18 @@ public:
     void setSelectionObserver(SelectionObserver observer);
 
 private:
+    static int index(int row, int col) { return row * Cols + col; }
     QString &place(int row, int col);
+    QString *madeCells();
     void moveTo(int row, int col, int rowSel, int colSel);
 
-    // A row's cells are made at its first write, and the first column, the
-    // rows' labels, is kept apart: a new, labelled sheet then touches 3 pages
-    // of memory, not 240, each of which costs a fault on its first touch.
-    std::vector<QString> m_rowLabels;
-    std::vector<std::unique_ptr<QString[]>> m_rows;
+    // The cells are made at the first write to one that is not a label; until
+    // then the labels, the first row and column, are kept apart. A new,
+    // labelled sheet then touches 3 pages of memory, not 240, each of which
+    // costs a fault at its first touch. Made, the cells are one block, labels
+    // included, for the walks of Save and Open.
+    std::vector<QString> m_rowLabels, m_colLabels;
+    std::unique_ptr<QString[]> m_cells;
     static const QString s_unwritten;
     CellObserver m_cellsChanged;
     SelectionObserver m_selectionChanged;
