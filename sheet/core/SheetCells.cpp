@@ -25,11 +25,11 @@ QString *SheetCells::madeCells()
     return m_cells.get();
 }
 
-QString &SheetCells::place(int row, int col)
+QString &SheetCells::placeBeforeCellsMade(int row, int col)
 {
-    if (!m_cells && col == 0)
+    if (col == 0)
         return m_rowLabels[std::size_t(row)];
-    if (!m_cells && row == 0)
+    if (row == 0)
         return m_colLabels[std::size_t(col)];
     return madeCells()[index(row, col)];
 }

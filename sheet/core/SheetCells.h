@@ -84,7 +84,8 @@ public:
 
 private:
     static int index(int row, int col) { return row * Cols + col; }
-    QString &place(int row, int col);
+    QString &place(int row, int col) { return m_cells ? m_cells[index(row, col)] : placeBeforeCellsMade(row, col); }
+    QString &placeBeforeCellsMade(int row, int col);
     QString *madeCells();
     void moveTo(int row, int col, int rowSel, int colSel);
 
