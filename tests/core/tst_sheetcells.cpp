@@ -152,8 +152,8 @@ void TestSheetCells::dataAreaWrittenInColumnOrder()
         QCOMPARE(cells.cell(row, col), QStringLiteral("kept"));
 }
 
-// Clearing writes nothing into rows never written, empties the ones that were,
-// and leaves the labels of rows and columns.
+// Labels written before any cell keep their text once the cells are made, and
+// clearing the data area empties the cells but leaves the labels.
 void TestSheetCells::clearedAreaLeavesOnlyLabels()
 {
     SheetCells cells;
