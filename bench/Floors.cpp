@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <future>
+#include <numeric>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -74,8 +77,17 @@ public:
             m_last = Clock::now();
             if (m_first == Clock::time_point())
                 m_first = m_last;
+            if (m_wakeUpCpu) {
+                const double now = threadCpuSeconds();
+                if (m_lastWakeUpCpu >= 0)
+                    m_wakeUpCpu->push_back((now - m_lastWakeUpCpu) * 1e6);
+                m_lastWakeUpCpu = now;
+            }
         });
     }
+
+    // From here on, the processor time of each wake-up, from one read to the next, in us, is added to into.
+    void noteWakeUpCpu(std::vector<double> *into) { m_wakeUpCpu = into; }
 
     void readAll(qint64 bytes)
     {
@@ -89,6 +101,8 @@ private:
     QSerialPort m_port;
     qint64 m_got = 0;
     Clock::time_point m_first, m_last;
+    std::vector<double> *m_wakeUpCpu = nullptr;
+    double m_lastWakeUpCpu = -1;
 };
 
 } // namespace
@@ -113,16 +127,19 @@ struct BesideReader::Run {
     std::unique_ptr<QThread> thread;
     std::promise<void> opened;
     double cpu = 0;
+    std::vector<double> wakeUpCpu;
     std::exception_ptr failure;
 };
 
-BesideReader::BesideReader(const QString &path, int count) : m_run(std::make_unique<Run>())
+BesideReader::BesideReader(const QString &path, int count, WakeUps wakeUps) : m_run(std::make_unique<Run>())
 {
     Run &run = *m_run;
     std::future<void> opened = run.opened.get_future();
-    run.thread.reset(QThread::create([&run, path, count] {
+    run.thread.reset(QThread::create([&run, path, count, wakeUps] {
         try {
             BarePort port(path);
+            if (wakeUps == WakeUps::Noted)
+                port.noteWakeUpCpu(&run.wakeUpCpu);
             const double before = threadCpuSeconds();
             run.opened.set_value();
             port.readAll(qint64(count) * RecordBytes);
@@ -155,6 +172,18 @@ double BesideReader::cpuSeconds()
     if (m_run->failure)
         std::rethrow_exception(m_run->failure);
     return m_run->cpu;
+}
+
+bool BesideReader::stalledByHost()
+{
+    cpuSeconds();
+    std::vector<double> wakeUps = m_run->wakeUpCpu;
+    if (wakeUps.empty())
+        return false;
+    std::sort(wakeUps.begin(), wakeUps.end());
+    const double median = wakeUps[wakeUps.size() / 2];
+    const double mean = std::accumulate(wakeUps.cbegin(), wakeUps.cend(), 0.0) / double(wakeUps.size());
+    return mean > 1.5 * median;
 }
 
 double plainReaderBurstMs(int count)

@@ -19,14 +19,23 @@ double bareSerialPortThroughput(int count);
 // doing at those moments, as the program's is.
 class BesideReader {
 public:
+    // Noted, the reader also reads its processor time at each wake-up, a
+    // microsecond or two of its own, so that stalledByHost can tell.
+    enum class WakeUps { Unnoted, Noted };
     // Returns with the port open and the clock started.
-    BesideReader(const QString &path, int count);
+    BesideReader(const QString &path, int count, WakeUps wakeUps = WakeUps::Unnoted);
     ~BesideReader();
     BesideReader(const BesideReader &) = delete;
     BesideReader &operator=(const BesideReader &) = delete;
     // Seconds of the reader's thread's processor time, from its start to the
     // last record read; waits for that. Throws if records were lost.
     double cpuSeconds();
+    // Whether the host stalled the reading of the line: with wake-ups noted,
+    // their mean processor time over one and a half times their median. A
+    // wake-up that reads one record takes 30 to 150 us here; at times the host
+    // bills some of them 3 to 15 ms of system time, the program's reading of its
+    // own line as much, which drives their ratio towards 1. Waits for the reader.
+    bool stalledByHost();
 
 private:
     struct Run;

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextStream>
 #include <QTimer>
 
 #include <stdexcept>
@@ -126,13 +127,14 @@ ThroughputRun measureThroughput(BenchSession &session, int count)
     return run;
 }
 
-PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond)
+PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond, bool watchHostStalls)
 {
     InstrumentLine line, floorLine;
     EntryClock clock(session, count);
     startReceiving(session, line.slavePath());
     clock.watchWakeUps();
-    BesideReader floor(floorLine.slavePath(), count);
+    BesideReader floor(floorLine.slavePath(), count,
+                       watchHostStalls ? BesideReader::WakeUps::Noted : BesideReader::WakeUps::Unnoted);
 
     const double cpuBefore = threadCpuSeconds();
     PacedWriter writer({&line, &floorLine}, count, recordsPerSecond);
@@ -146,6 +148,7 @@ PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond)
     PacedRun run;
     run.cpuSeconds = cpu;
     run.floorCpuSeconds = floor.cpuSeconds();
+    run.hostStalled = floor.stalledByHost();
     for (std::size_t number = 1; number <= std::size_t(count); ++number) {
         run.total.push_back(msBetween(writer.written()[number], clock.entered()[number]));
         run.handling.push_back(msBetween(clock.woken()[number], clock.entered()[number]));
@@ -210,16 +213,27 @@ bool measurePacedReception(const BenchOptions &options)
         double recordsPerSecond;
         int count;
         double target; // the CPU ratio to the bare reader
+        // Only at 45 a second, where the lines rest between records, were host
+        // stalls seen: a run they hit reads a ratio near 1 (see
+        // BesideReader::stalledByHost). Such a run is left out and run again,
+        // at most as many times as there are runs.
+        bool watchHostStalls;
     };
-    for (const Pace pace : {Pace{45, 300, 3}, Pace{4388, 13164, 2}}) {
+    for (const Pace pace : {Pace{45, 300, 3, true}, Pace{4388, 13164, 2, false}}) {
         const QString at = QStringLiteral(" at %1 records/s").arg(pace.recordsPerSecond);
         Comparison cpu(QStringLiteral("CPU per record") + at, QStringLiteral("us"),
                        {QStringLiteral("QSerialPort reader alongside")});
         Figure median(QStringLiteral("Latency") + at + QStringLiteral(", median"), QStringLiteral("ms"));
         Figure p99(QStringLiteral("Latency") + at + QStringLiteral(", 99th pct"), QStringLiteral("ms"));
         Figure handlingP99(QStringLiteral("  of it handling, 99th pct"), QStringLiteral("ms"));
-        for (int run = 0; run < runs; ++run) {
-            const PacedRun paced = measurePaced(session, pace.count, pace.recordsPerSecond);
+        int taken = 0, stalled = 0;
+        while (taken < runs && stalled < runs) {
+            const PacedRun paced = measurePaced(session, pace.count, pace.recordsPerSecond, pace.watchHostStalls);
+            if (paced.hostStalled) {
+                ++stalled;
+                continue;
+            }
+            ++taken;
             cpu.add(paced.cpuSeconds * 1e6 / pace.count, {paced.floorCpuSeconds * 1e6 / pace.count});
             Figure total{QString(), QString()}, handling{QString(), QString()};
             for (std::size_t record = 0; record < paced.total.size(); ++record) {
@@ -230,7 +244,20 @@ bool measurePacedReception(const BenchOptions &options)
             p99.add(total.percentile(99));
             handlingP99.add(handling.percentile(99));
         }
+        const auto reportStalled = [&] {
+            if (stalled > 0)
+                QTextStream(stdout) << QStringLiteral("  runs stalled by the host, left out").leftJustified(40)
+                                    << QStringLiteral("%1 of %2").arg(stalled).arg(taken + stalled) << Qt::endl;
+        };
+        if (taken == 0) {
+            QTextStream(stdout) << (QStringLiteral("CPU per record") + at).leftJustified(40)
+                                << QStringLiteral("not judged: the host stalled every run") << Qt::endl;
+            reportStalled();
+            met = false;
+            continue;
+        }
         met &= cpu.report(QStringLiteral("<= %1").arg(pace.target), cpu.ratio() <= pace.target);
+        reportStalled();
         median.report();
         if (pace.recordsPerSecond < 100)
             met &= p99.report(QStringLiteral("<= 2 ms"), p99.median() <= 2);

@@ -23,14 +23,16 @@ ThroughputRun measureThroughput(BenchSession &session, int count);
 // program awake) to the entry; and the main thread's processor time from the
 // first write to the last entry. The same records are written at the same
 // moments on a second line, which a bare QSerialPort reads on a thread of its
-// own: its processor time is the floor.
+// own: its processor time is the floor. Watched, the floor also tells whether
+// the host stalled the reading of the lines (BesideReader::stalledByHost).
 struct PacedRun {
     std::vector<double> total;
     std::vector<double> handling;
     double cpuSeconds = 0;
     double floorCpuSeconds = 0;
+    bool hostStalled = false;
 };
-PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond);
+PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond, bool watchHostStalls = false);
 
 // Milliseconds from count records written at once to the last of them entered.
 double measureBurst(BenchSession &session, int count);
