@@ -32,7 +32,7 @@ public:
     double cpuSeconds();
     // Whether the host stalled the reading of the line: with wake-ups noted,
     // their mean processor time over one and a half times their median. A
-    // wake-up that reads one record takes 30 to 150 us here; at times the host
+    // wake-up that reads one record takes 20 to 200 us here; at times the host
     // bills some of them 3 to 15 ms of system time, the program's reading of its
     // own line as much, which drives their ratio towards 1. Waits for the reader.
     bool stalledByHost();
