@@ -499,7 +499,12 @@ void SheetGrid::drawCurrentFrame(QPainter &painter, const QRect &cell) const
 {
     painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(cell.adjusted(0, 0, -1, -1));
+    // Scaled, a line on the cell's edge pixel spreads past the cell, where a
+    // repaint of the cell alone does not reach: the frame is kept inside it.
+    if (painter.deviceTransform().type() > QTransform::TxTranslate)
+        painter.drawRect(QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5));
+    else
+        painter.drawRect(cell.adjusted(0, 0, -1, -1));
 }
 
 // Texts that read as numbers to the right, others to the left, clipped rather

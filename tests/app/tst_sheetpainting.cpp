@@ -88,6 +88,8 @@ private slots:
     void textsSitOnOneLine_data();
     void textsSitOnOneLine();
     void selectionAndCurrentCell();
+    void currentFrameWholeWhenScaled_data();
+    void currentFrameWholeWhenScaled();
     void gridEndsAtTheLastColumn();
     void followsTheFontAndPalette();
     void labelsFollowTheirText();
@@ -203,6 +205,41 @@ void TestSheetPainting::selectionAndCurrentCell()
                                                     pal.color(QPalette::Text));
     QVERIFY(framePixels > current.width() / 4 && framePixels < current.width());
     QCOMPARE(inked(image, sheet.inside(4, 4), pal.color(QPalette::Base)), 0);
+}
+
+void TestSheetPainting::currentFrameWholeWhenScaled_data()
+{
+    QTest::addColumn<qreal>("scale");
+    for (const qreal scale : {1.0, 1.25, 1.5, 1.75, 2.0})
+        QTest::addRow("%g", scale) << scale;
+}
+
+// On a scaled screen the current cell's frame shows on all four sides, also
+// when the cell alone is repainted, as when the cursor moves onto it.
+void TestSheetPainting::currentFrameWholeWhenScaled()
+{
+    QFETCH(qreal, scale);
+    Sheet sheet;
+    sheet.grid.cells().setRow(3);
+    sheet.grid.cells().setCol(3);
+    // In the whole sheet, so that the cell lies where its labels put it, as on the window.
+    const QRect cell = sheet.inside(3, 3).translated(sheet.grid.viewport()->mapTo(&sheet.grid, QPoint(0, 0)));
+    QPixmap pixmap(sheet.grid.size() * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::white);
+    sheet.grid.render(&pixmap, cell.topLeft(), QRegion(cell));
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor text = sheet.grid.palette().color(QPalette::Text);
+    // Bands three device pixels deep along the cell's edges, wherever they round to.
+    const int left = qRound(cell.left() * scale), top = qRound(cell.top() * scale);
+    const int right = qRound((cell.right() + 1) * scale) - 1, bottom = qRound((cell.bottom() + 1) * scale) - 1;
+    const auto inkOn = [&](const QRect &band) { return band.width() * band.height() - inked(image, band, text); };
+    const int across = right - left - 5, down = bottom - top - 5;
+    const QRect sides[] = {QRect(left + 3, top - 1, across, 3), QRect(left + 3, bottom - 1, across, 3),
+                           QRect(left - 1, top + 3, 3, down), QRect(right - 1, top + 3, 3, down)};
+    for (const QRect &side : sides)
+        QVERIFY2(inkOn(side) >= std::max(side.width(), side.height()) / 4,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(side.x()).arg(side.y()).arg(side.width()).arg(side.height())));
 }
 
 void TestSheetPainting::gridEndsAtTheLastColumn()
