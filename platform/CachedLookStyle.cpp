@@ -31,7 +31,7 @@ const QPixmap &keptLook(QHash<Key, QPixmap> &looks, const Key &key, const QPaint
 
 CachedLookStyle::LookKey::LookKey(const QStyleOption &option, const QPainter &painter)
     : palette(option.palette.cacheKey()), group(int(option.palette.currentColorGroup())), state(int(option.state)),
-      direction(int(option.direction)), size(option.rect.size()), pixelRatio(painter.device()->devicePixelRatio()),
+      direction(int(option.direction)), size(option.rect.size()), pixelRatio(stylepicture::pixelRatio(painter)),
       hints(int(painter.renderHints()))
 {
 }

@@ -1,18 +1,31 @@
 #include "platform/StylePicture.h"
 
+#include <QPaintEngine>
+
 #include <algorithm>
+#include <cmath>
 
 namespace stylepicture {
 
+qreal pixelRatio(const QPainter &painter)
+{
+    // A widget's painter paints on its window's image, or on whatever it is rendered into.
+    const QPaintEngine *engine = painter.paintEngine();
+    const QPaintDevice *target = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
+    return target ? target->devicePixelRatio() : 1.0;
+}
+
 bool copiesExactly(const QPainter &painter)
 {
+    // At a ratio such as 1.5 a widget's edges fall between pixels, where a picture and a drawing round apart.
+    const qreal ratio = pixelRatio(painter);
     return painter.transform().type() <= QTransform::TxTranslate && painter.opacity() == 1.0
-        && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver && ratio == std::trunc(ratio);
 }
 
 QPixmap draw(const QPainter &painter, const QSize &size, const std::function<void(QPainter &)> &draw)
 {
-    const qreal pixelRatio = painter.device()->devicePixelRatio();
+    const qreal pixelRatio = stylepicture::pixelRatio(painter);
     QPixmap picture(size * pixelRatio);
     picture.setDevicePixelRatio(pixelRatio);
     picture.fill(Qt::transparent);

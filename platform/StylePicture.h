@@ -8,6 +8,9 @@
 
 namespace stylepicture {
 
+// Device pixels to the painter's pixels on what the painter paints on; pictures for it are made at this ratio.
+qreal pixelRatio(const QPainter &painter);
+
 // Whether a picture copied onto the painter lands as the drawing itself would, pixel for pixel.
 bool copiesExactly(const QPainter &painter);
 

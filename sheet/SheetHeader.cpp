@@ -52,7 +52,7 @@ void SheetHeader::paintSection(QPainter *painter, const QRect &rect, int logical
                          int(option.position),
                          int(option.selectedPosition),
                          option.palette.cacheKey(),
-                         painter->device()->devicePixelRatio(),
+                         stylepicture::pixelRatio(*painter),
                          option.text,
                          int(option.textAlignment),
                          painter->font(),
@@ -127,7 +127,7 @@ std::optional<QPointF> SheetHeader::plainLabelPlace(const QPainter &painter, con
 {
     if (!run || !shading.ink.isValid() || !shading.labelRoom.isValid() || !option.icon.isNull()
         || !(option.state & QStyle::State_Enabled) || painter.layoutDirection() == Qt::RightToLeft
-        || painter.device()->devicePixelRatio() != 1.0)
+        || stylepicture::pixelRatio(painter) != 1.0)
         return std::nullopt;
     // The style shortens a label that its widget's font finds too wide.
     const std::optional<PlainGlyphs::Run> measured = PlainGlyphs::forFont(font())->layout(option.text);

@@ -68,7 +68,7 @@ bool SheetScrollBar::paintFromParts(QPainter &painter, const QStyleOptionSlider 
     BarKey anywhere = key;
     anywhere.position = anywhere.value = 0;
     auto found = m_parts.find(anywhere);
-    const qreal pixelRatio = painter.device()->devicePixelRatio();
+    const qreal pixelRatio = stylepicture::pixelRatio(painter);
     const auto copySlider = [pixelRatio](QPainter &onto, const Parts &parts, const QPoint &to) {
         const QRect from = parts.sliderAt.adjusted(-SliderMargin, -SliderMargin, SliderMargin, SliderMargin);
         onto.drawPixmap(QRectF(from.translated(to - parts.sliderAt.topLeft())), parts.slider,
@@ -139,7 +139,7 @@ void SheetScrollBar::paintEvent(QPaintEvent *event)
                      option.singleStep,
                      option.pageStep,
                      option.upsideDown,
-                     painter.device()->devicePixelRatio()};
+                     stylepicture::pixelRatio(painter)};
     if (paintFromParts(painter, option, key))
         return;
     auto found = m_bars.constFind(key);

@@ -34,6 +34,8 @@ private slots:
     void followsTheBarsState_data();
     void followsTheBarsState();
     void pictureKeepsOnlyTheTransparencyLeft();
+    void scaledLooksAsDrawn_data();
+    void scaledLooksAsDrawn();
 };
 
 void TestCachedLook::followsTheFieldsState_data()
@@ -197,6 +199,45 @@ void TestCachedLook::pictureKeepsOnlyTheTransparencyLeft()
     QCOMPARE(target.pixel(3, 3), qRgb(0, 0, 255));
     QCOMPARE(target.pixel(8, 2), qRgb(0, 0, 255));
     QCOMPARE(target.pixel(8, 3), qRgb(255, 0, 0));
+}
+
+void TestCachedLook::scaledLooksAsDrawn_data()
+{
+    QTest::addColumn<qreal>("scale");
+    for (const qreal scale : {1.25, 1.5, 2.0})
+        QTest::addRow("%g", scale) << scale;
+}
+
+// Drawn at another scale than the screen's, or one between whole pixels, a
+// field and a bar placed at odd pixels look as the style draws them afresh.
+void TestCachedLook::scaledLooksAsDrawn()
+{
+    QFETCH(qreal, scale);
+    QWidget window;
+    window.resize(301, 97);
+    auto *field = new QLineEdit(QStringLiteral("12.345"), &window);
+    field->setGeometry(7, 5, 121, 19);
+    field->setFocusPolicy(Qt::NoFocus); // no cursor blinking between the drawings
+    auto *bar = new QProgressBar(&window);
+    bar->setRange(0, 405);
+    bar->setTextVisible(false);
+    bar->setGeometry(3, 31, 203, 17);
+    bar->setValue(405);
+    CachedLookStyle::applyTo({field, bar}, &window);
+    QVERIFY(qobject_cast<CachedLookStyle *>(field->style()));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto drawn = [&] {
+        QPixmap pixmap(window.size() * scale);
+        pixmap.setDevicePixelRatio(scale);
+        window.render(&pixmap);
+        return pixmap.toImage();
+    };
+    drawn(); // whatever may be kept is kept
+    const QImage cached = drawn();
+    for (QWidget *each : {static_cast<QWidget *>(field), static_cast<QWidget *>(bar)})
+        each->setStyle(QApplication::style());
+    QCOMPARE(differenceBeyondRounding(cached, drawn()), 0);
 }
 
 QTEST_MAIN(TestCachedLook)
