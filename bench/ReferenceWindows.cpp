@@ -9,17 +9,14 @@
 #include "bench/Lines.h"
 
 #include <QEvent>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSerialPort>
 #include <QTextStream>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -125,6 +122,12 @@ bool measureReferenceWindows(const BenchOptions &options)
 {
     const int runs = options.runsOr(3);
     const std::vector<Shape> shapes{
+        // The window's share of the event loop, with nothing to repaint.
+        {QStringLiteral("nothing repainted"),
+         [](QVBoxLayout &layout) {
+             layout.addWidget(new PlainSpot(false));
+             return [](const QString &) {};
+         }},
         {QStringLiteral("a widget filled"),
          [](QVBoxLayout &layout) {
              auto *spot = new PlainSpot(false);
