@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QLineEdit>
 #include <stdexcept>
 
@@ -16,7 +15,7 @@ BenchSession::BenchSession()
 {
     if (!m_folder.isValid())
         throw std::runtime_error("no temporary folder");
-    grid().viewport()->installEventFilter(this);
+    grid().viewport()->installEventFilter(&m_sheetPaints);
     m_program->start();
     waitForPaint();
 }
@@ -33,18 +32,11 @@ sheet::SheetCells &BenchSession::cells()
     return grid().cells();
 }
 
-bool BenchSession::eventFilter(QObject *, QEvent *event)
-{
-    if (event->type() == QEvent::Paint)
-        ++m_paints;
-    return false;
-}
-
 void BenchSession::waitForPaint()
 {
-    const int before = m_paints;
+    const int before = m_sheetPaints.paints();
     const QDeadlineTimer deadline(5000);
-    while (m_paints == before) {
+    while (m_sheetPaints.paints() == before) {
         if (deadline.hasExpired())
             throw std::runtime_error("the sheet was not painted");
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

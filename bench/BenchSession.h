@@ -4,9 +4,9 @@
 
 #include "app/Program.h"
 #include "bench/BenchInteraction.h"
+#include "bench/PaintWatch.h"
 #include "options/core/IniSettingsStore.h"
 
-#include <QObject>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -17,11 +17,11 @@ namespace sheet {
 class SheetCells;
 }
 
-class BenchSession : public QObject {
+class BenchSession {
 public:
     // Starts the program and returns once its main window has been painted.
     BenchSession();
-    ~BenchSession() override;
+    ~BenchSession();
 
     Form1 &form() { return m_program->form1(); }
     Forms &forms() { return m_program->forms(); }
@@ -48,13 +48,12 @@ public:
     double timeSheetShownAgain();
 
 private:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // Does the work, then handles what it left pending until the sheet has been painted; the milliseconds.
     double timeToPaint(const std::function<void()> &work);
 
     QTemporaryDir m_folder;
     IniSettingsStore m_store;
     BenchInteraction m_ui;
+    PaintWatch m_sheetPaints; // on the sheet's viewport; outlives the program
     std::unique_ptr<Program> m_program;
-    int m_paints = 0;
 };

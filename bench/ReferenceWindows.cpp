@@ -7,8 +7,8 @@
 #include "bench/Floors.h"
 #include "bench/Groups.h"
 #include "bench/Lines.h"
+#include "bench/PaintWatch.h"
 
-#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSerialPort>
@@ -62,19 +62,12 @@ struct Shape {
 // Until the window has been painted once, so that its first paint is not measured.
 void showPainted(QWidget &window)
 {
-    struct PaintWatch : QObject {
-        bool painted = false;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            painted |= event->type() == QEvent::Paint;
-            return false;
-        }
-    } watch;
+    PaintWatch watch;
     window.installEventFilter(&watch);
     window.show();
-    runUntil([&] { return watch.painted; }, [] { return 0L; });
+    runUntil([&] { return watch.painted(); }, [] { return 0L; });
     window.removeEventFilter(&watch);
-    if (!watch.painted)
+    if (!watch.painted())
         throw std::runtime_error("a reference window was never painted");
 }
 
@@ -164,8 +157,8 @@ bool measureReferenceWindows(const BenchOptions &options)
         if (taken > 0)
             cpu.report();
         else
-            QTextStream(stdout) << (QStringLiteral("CPU per record, ") + shape.name).leftJustified(40) << QStringLiteral("not measured: the host stalled every run")
-                                << Qt::endl;
+            QTextStream(stdout) << (QStringLiteral("CPU per record, ") + shape.name).leftJustified(40)
+                                << QStringLiteral("not measured: the host stalled every run") << Qt::endl;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "bench/Figures.h"
 #include "bench/Floors.h"
 #include "bench/Groups.h"
+#include "bench/PaintWatch.h"
 #include "forms/Form1.h"
 #include "sheet/core/SheetCells.h"
 
@@ -165,16 +166,6 @@ public:
     QVariant data(const QModelIndex &, int) const override { return QVariant(); }
 };
 
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        painted |= event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 int minimalWindowRun(const QStringList &)
 {
     QMainWindow window;
@@ -187,7 +178,7 @@ int minimalWindowRun(const QStringList &)
     PaintWatch watch;
     table->viewport()->installEventFilter(&watch);
     window.show();
-    while (!watch.painted)
+    while (!watch.painted())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QTextStream(stdout) << "shown " << monotonicNanoseconds() << Qt::endl;
     return 0;
