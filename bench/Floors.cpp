@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSerialPort>
 #include <QStringList>
+#include <QTextStream>
 #include <QThread>
 
 #include <algorithm>
@@ -184,6 +185,26 @@ bool BesideReader::stalledByHost()
     const double median = wakeUps[wakeUps.size() / 2];
     const double mean = std::accumulate(wakeUps.cbegin(), wakeUps.cend(), 0.0) / double(wakeUps.size());
     return mean > 1.5 * median;
+}
+
+UnstalledRuns::UnstalledRuns(int runs, const std::function<bool()> &measureOnce)
+{
+    while (m_kept < runs && m_stalled < runs)
+        ++(measureOnce() ? m_stalled : m_kept);
+}
+
+void UnstalledRuns::reportLeftOut() const
+{
+    if (m_stalled > 0)
+        QTextStream(stdout) << QStringLiteral("  runs stalled by the host, left out").leftJustified(40)
+                            << QStringLiteral("%1 of %2").arg(m_stalled).arg(m_kept + m_stalled) << Qt::endl;
+}
+
+void UnstalledRuns::reportAllStalled(const QString &measure) const
+{
+    QTextStream(stdout) << measure.leftJustified(40) << QStringLiteral("not judged: the host stalled every run")
+                        << Qt::endl;
+    reportLeftOut();
 }
 
 double plainReaderBurstMs(int count)

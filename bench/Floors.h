@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // Records per second from the first read to the last, of the simulated
@@ -40,6 +41,22 @@ public:
 private:
     struct Run;
     std::unique_ptr<Run> m_run;
+};
+
+// The runs of a measure taken beside a BesideReader, leaving out those the host
+// stalled: measureOnce runs the measure once and tells whether the host stalled
+// it; it is called until runs were kept, or as many were stalled.
+class UnstalledRuns {
+public:
+    UnstalledRuns(int runs, const std::function<bool()> &measureOnce);
+    bool anyKept() const { return m_kept > 0; }
+    // "  runs stalled by the host, left out  s of n", when any was.
+    void reportLeftOut() const;
+    // The line that stands for a measure's figures when every run was stalled, then the left-out line.
+    void reportAllStalled(const QString &measure) const;
+
+private:
+    int m_kept = 0, m_stalled = 0;
 };
 
 // Milliseconds from a burst of count records written at once to its last

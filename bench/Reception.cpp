@@ -15,7 +15,6 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextStream>
 #include <QTimer>
 
 #include <stdexcept>
@@ -226,14 +225,10 @@ bool measurePacedReception(const BenchOptions &options)
         Figure median(QStringLiteral("Latency") + at + QStringLiteral(", median"), QStringLiteral("ms"));
         Figure p99(QStringLiteral("Latency") + at + QStringLiteral(", 99th pct"), QStringLiteral("ms"));
         Figure handlingP99(QStringLiteral("  of it handling, 99th pct"), QStringLiteral("ms"));
-        int taken = 0, stalled = 0;
-        while (taken < runs && stalled < runs) {
+        const UnstalledRuns kept(runs, [&] {
             const PacedRun paced = measurePaced(session, pace.count, pace.recordsPerSecond, pace.watchHostStalls);
-            if (paced.hostStalled) {
-                ++stalled;
-                continue;
-            }
-            ++taken;
+            if (paced.hostStalled)
+                return true;
             cpu.add(paced.cpuSeconds * 1e6 / pace.count, {paced.floorCpuSeconds * 1e6 / pace.count});
             Figure total{QString(), QString()}, handling{QString(), QString()};
             for (std::size_t record = 0; record < paced.total.size(); ++record) {
@@ -243,21 +238,15 @@ bool measurePacedReception(const BenchOptions &options)
             median.add(total.median());
             p99.add(total.percentile(99));
             handlingP99.add(handling.percentile(99));
-        }
-        const auto reportStalled = [&] {
-            if (stalled > 0)
-                QTextStream(stdout) << QStringLiteral("  runs stalled by the host, left out").leftJustified(40)
-                                    << QStringLiteral("%1 of %2").arg(stalled).arg(taken + stalled) << Qt::endl;
-        };
-        if (taken == 0) {
-            QTextStream(stdout) << (QStringLiteral("CPU per record") + at).leftJustified(40)
-                                << QStringLiteral("not judged: the host stalled every run") << Qt::endl;
-            reportStalled();
+            return false;
+        });
+        if (!kept.anyKept()) {
+            kept.reportAllStalled(QStringLiteral("CPU per record") + at);
             met = false;
             continue;
         }
         met &= cpu.report(QStringLiteral("<= %1").arg(pace.target), cpu.ratio() <= pace.target);
-        reportStalled();
+        kept.reportLeftOut();
         median.report();
         if (pace.recordsPerSecond < 100)
             met &= p99.report(QStringLiteral("<= 2 ms"), p99.median() <= 2);

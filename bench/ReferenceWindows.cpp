@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSerialPort>
-#include <QTextStream>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -144,21 +143,18 @@ bool measureReferenceWindows(const BenchOptions &options)
         Comparison cpu(QStringLiteral("CPU per record, ") + shape.name, QStringLiteral("us"),
                        {QStringLiteral("QSerialPort reader alongside")});
         // As at the program's 45/s: a run the host stalled reads a ratio near 1.
-        int taken = 0, stalled = 0;
-        while (taken < runs && stalled < runs) {
+        const UnstalledRuns kept(runs, [&] {
             const WindowRun run = measureWindow(shape);
-            if (run.hostStalled) {
-                ++stalled;
-                continue;
-            }
-            ++taken;
-            cpu.add(run.cpuSeconds * 1e6 / Records, {run.floorCpuSeconds * 1e6 / Records});
+            if (!run.hostStalled)
+                cpu.add(run.cpuSeconds * 1e6 / Records, {run.floorCpuSeconds * 1e6 / Records});
+            return run.hostStalled;
+        });
+        if (!kept.anyKept()) {
+            kept.reportAllStalled(QStringLiteral("CPU per record, ") + shape.name);
+            continue;
         }
-        if (taken > 0)
-            cpu.report();
-        else
-            QTextStream(stdout) << (QStringLiteral("CPU per record, ") + shape.name).leftJustified(40)
-                                << QStringLiteral("not measured: the host stalled every run") << Qt::endl;
+        cpu.report();
+        kept.reportLeftOut();
     }
     return true;
 }
