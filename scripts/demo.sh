@@ -13,7 +13,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "demo: no display; run it on a desktop, or under xvfb-run -a" >&2
   exit 1
 fi
-scripts/setup.sh
+# Only what the demo runs: the tests and the benchmark are not built for it.
+[ -x build/talm ] && [ -x build/tools/talm-instrument ] \
+  || echo "demo: building the program and the simulated instrument first; the first build takes a few minutes." >&2
+SETUP_TARGET="talm talm-instrument" scripts/setup.sh
 
 profile="${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/talm-demo"
 mkdir -p "$profile"

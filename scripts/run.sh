@@ -7,5 +7,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "run: no display; start it on a desktop, or under xvfb-run -a scripts/run.sh" >&2
   exit 1
 fi
+[ -x build/talm ] || echo "run: building the program into build/ first; the first build takes a few minutes." >&2
 SETUP_TARGET=talm scripts/setup.sh
 exec build/talm

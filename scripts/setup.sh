@@ -2,8 +2,8 @@
 # Installs what the build and the tests need (Debian packages) when missing,
 # then configures and builds into build/. Packages named as arguments are
 # installed too, for a script that needs more (scripts/screenshots.sh).
-# SETUP_TARGET names the one target to build, for a script that needs no more
-# (scripts/run.sh builds only the program).
+# SETUP_TARGET names the targets to build, separated by blanks, for a script
+# that needs no more (scripts/run.sh builds only the program).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,5 +22,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build ${SETUP_TARGET:+--target "$SETUP_TARGET"}
+# A compiler cache, where the machine has one, makes a rebuild after a pull quick.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+# shellcheck disable=SC2086 # one word a target
+cmake --build build ${SETUP_TARGET:+--target $SETUP_TARGET}
