@@ -17,8 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -111,6 +113,48 @@ public:
 private:
     std::thread m_thread;
 };
+
+// Watches the thread that makes it: should that thread sleep in the open of
+// the FIFO, waiting for its other end (what the kernel names wait_for_partner),
+// the watch opens that end to let it go, and remembers that it had to.
+class FifoWaitWatch {
+public:
+    explicit FifoWaitWatch(const QString &fifo)
+        : m_thread([this, wchan = QStringLiteral("/proc/self/task/%1/wchan").arg(::gettid()).toStdString(),
+                    path = QFile::encodeName(fifo)] {
+              while (!m_done) {
+                  char where[64] = {};
+                  const int fd = ::open(wchan.c_str(), O_RDONLY | O_CLOEXEC);
+                  if (fd >= 0) {
+                      [[maybe_unused]] const ssize_t n = ::read(fd, where, sizeof where - 1);
+                      ::close(fd);
+                  }
+                  where[std::strcspn(where, "\n")] = 0;
+                  if (std::strcmp(where, "wait_for_partner") == 0) {
+                      m_held = true;
+                      // Both ends at once, never waiting itself.
+                      m_otherEnd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~FifoWaitWatch()
+    {
+        m_done = true;
+        m_thread.join();
+        if (m_otherEnd >= 0)
+            ::close(m_otherEnd);
+    }
+    bool held() const { return m_held; }
+
+private:
+    std::atomic<bool> m_done{false}, m_held{false};
+    int m_otherEnd = -1;
+    std::thread m_thread;
+};
 } // namespace
 
 class TestExchange : public QObject {
@@ -140,6 +184,8 @@ private slots:
     void openFiles();
     void openRefusesSpecialAndHugeFiles_data();
     void openRefusesSpecialAndHugeFiles();
+    void specialFileWithoutItsOtherEndNeverWaits_data();
+    void specialFileWithoutItsOtherEndNeverWaits();
     void saveInPlaceInAFolderNotWritable();
 
 private:
@@ -671,6 +717,49 @@ void TestExchange::openRefusesSpecialAndHugeFiles()
     }
     QCOMPARE(t->ui.messages.size(), 1);
     QCOMPARE(t->ui.messages.first().text, QStringLiteral("ファイルエラー\n") + chosen + QStringLiteral(": ") + reason);
+    QCOMPARE(dataCells(), QStringList{"1,1=old"});
+    verifyScreenRestored();
+}
+
+void TestExchange::specialFileWithoutItsOtherEndNeverWaits_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Open, FIFO without a writer") << "Open" << "fifo";
+    QTest::newRow("Save, FIFO without a reader") << "Save" << "fifo";
+    QTest::newRow("New's save, FIFO without a reader") << "New" << "fifo";
+    QTest::newRow("Open, terminal hung up") << "Open" << "terminal";
+    QTest::newRow("Save, terminal hung up") << "Save" << "terminal";
+}
+
+// Nothing is on the other end and nothing comes: the command must not wait
+// for it, or the window would freeze for good.
+void TestExchange::specialFileWithoutItsOtherEndNeverWaits()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, file);
+    PseudoTerminal terminal(PseudoTerminal::Slave::Closed);
+    QVERIFY(terminal.isValid());
+    const QString chosen = file == QStringLiteral("fifo") ? path(QStringLiteral("fifo")) : terminal.slavePath();
+    if (file == QStringLiteral("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0644), 0);
+    fill({{1, 1, "old"}});
+    setCursor(1, 1);
+    if (command == QStringLiteral("New"))
+        t->ui.messageAnswers.push_back(MessageAnswer::Yes);
+    t->ui.fileAnswers.push_back(chosen);
+    bool held = false;
+    {
+        FifoWaitWatch watch(chosen);
+        (command == QStringLiteral("Open") ? form->mnuOpen : command == QStringLiteral("Save") ? form->mnuSave
+                                                                                               : form->mnuNwe)
+            ->trigger();
+        held = watch.held();
+    }
+    QVERIFY2(!held, "the command waited for the FIFO's other end");
+    QCOMPARE(t->ui.messages.size(), command == QStringLiteral("New") ? 2 : 1);
+    QCOMPARE(t->ui.messages.last().text, QStringLiteral("ファイルエラー\n") + chosen
+                                             + QStringLiteral(": Not a regular file: a FIFO, socket, folder or device."));
     QCOMPARE(dataCells(), QStringList{"1,1=old"});
     verifyScreenRestored();
 }

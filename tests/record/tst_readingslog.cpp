@@ -1,5 +1,8 @@
 #include "record/core/LogFormat.h"
 #include "record/core/ReadingsLog.h"
+#include "record/core/Recovery.h"
+
+#include "FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +91,7 @@ private slots:
     void steadyPaceNeedsNoWakeUp();
     void aFullBufferIsWrittenAtOnce();
     void folderThatCannotBeMade();
+    void rowCutByAFailedWriteIsEnded();
     void markWhileRunning();
     void ownThread();
 };
@@ -320,6 +324,50 @@ void TestReadingsLog::folderThatCannotBeMade()
     f.log.service();
     QCOMPARE(f.log.writer().takeFailure(), std::nullopt);
     QCOMPARE(contents(f.path()), record::LogHeader + f.row(reading(5, 1, "+5.0000")));
+}
+
+// A write that fails part-way (here at a file size limit, which binds root
+// too) leaves a row cut short; the log tried again ends it before new rows.
+void TestReadingsLog::rowCutByAFailedWriteIsEnded()
+{
+    LogFixture f;
+    f.log.append(reading(1, 1, "+1.0000"));
+    f.now = 50;
+    f.log.service();
+    const QByteArray before = record::LogHeader + f.row(reading(1, 1, "+1.0000"));
+    QCOMPARE(contents(f.path()), before);
+
+    const QByteArray cutRow = f.row(reading(2, 1, "+2.0000"));
+    const qsizetype kept = cutRow.indexOf("+2.") + 2; // time, row and column, and the value's first two bytes
+    {
+        FileSizeLimit limit(before.size() + kept);
+        QVERIFY(limit.isSet());
+        f.log.append(reading(2, 1, "+2.0000"));
+        f.now = 100;
+        f.log.service();
+    }
+    const auto failure = f.log.writer().takeFailure();
+    QVERIFY(failure);
+    QCOMPARE(failure->reason, QStringLiteral("File too large"));
+    QCOMPARE(contents(f.path()), before + cutRow.left(kept));
+
+    f.log.writer().retry();
+    f.log.append(reading(3, 1, "+3.0000"));
+    f.now = 150;
+    f.log.service();
+    QCOMPARE(f.log.writer().takeFailure(), std::nullopt);
+    QCOMPARE(contents(f.path()), before + cutRow.left(kept) + "\r\n" + f.row(reading(3, 1, "+3.0000")));
+
+    // Recovery takes both whole rows and leaves the cut one out.
+    const auto run = record::readLog(f.path());
+    QVERIFY(run);
+    QCOMPARE(run->records, 2);
+    QCOMPARE(run->readings, 2);
+    QCOMPARE(run->cells.size(), 2);
+    QCOMPARE(run->cells.value(record::LoggedRun::key(1, 1)), QStringLiteral("+1.0000"));
+    QCOMPARE(run->cells.value(record::LoggedRun::key(3, 1)), QStringLiteral("+3.0000"));
+    QCOMPARE(run->lastRow, 3);
+    QCOMPARE(run->lastCounter, QStringLiteral("3"));
 }
 
 void TestReadingsLog::markWhileRunning()

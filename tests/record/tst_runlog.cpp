@@ -48,6 +48,8 @@ private slots:
     void recordsAreLoggedAndExitEndsTheRun();
     void crashedRunOffered_data();
     void crashedRunOffered();
+    void runWithoutReadingsNotOffered_data();
+    void runWithoutReadingsNotOffered();
     void unwritableFolder();
 
 private:
@@ -150,6 +152,41 @@ void TestRunLog::crashedRunOffered()
     // The log stays as it was, and is never offered again.
     QCOMPARE(contents(log), logged);
     QVERIFY(!QFile::exists(record::markPathFor(log)));
+    TestProgram next;
+    next.start();
+    QVERIFY(next.ui.messages.isEmpty());
+}
+
+void TestRunLog::runWithoutReadingsNotOffered_data()
+{
+    QTest::addColumn<QByteArray>("logged");
+    const QByteArray err = "2026-12-13T10:00:01.000+01:00,1,1,ERR,,1,\"DCV\n\"\r\n";
+    QTest::newRow("header only") << Header;
+    QTest::newRow("ERR rows only") << Header + err + err;
+    QTest::newRow("ERR rows and a reading cut short") << Header + err + "2026-12-13T10:00:02.000+01:00,2,1,+1.0";
+}
+
+// Nothing to put back is nothing to ask about; a later run that left readings is still offered.
+void TestRunLog::runWithoutReadingsNotOffered()
+{
+    QFETCH(QByteArray, logged);
+    QVERIFY(QDir().mkpath(folder()));
+    const QString empty = folder() + "/readings-2026-12-13T10-00-00.csv";
+    const QString later = folder() + "/readings-2026-12-13T11-00-00.csv";
+    writeFile(empty, logged);
+    writeFile(record::markPathFor(empty), "4242\n");
+    writeFile(later, Header + "2026-12-13T11:00:01.000+01:00,1,1,+1.0000,V     ,1,DCV\r\n");
+    writeFile(record::markPathFor(later), "4243\n");
+
+    TestProgram program;
+    program.start();
+    QCOMPARE(program.ui.messages.size(), 1);
+    QVERIFY2(program.ui.messages.constFirst().text.contains(" left 1 reading in its log. ")
+                 && program.ui.messages.constFirst().text.contains(later),
+             qPrintable(program.ui.messages.constFirst().text));
+    // Settled, not asked about at the next start either; the log stays.
+    QVERIFY(!QFile::exists(record::markPathFor(empty)));
+    QCOMPARE(contents(empty), logged);
     TestProgram next;
     next.start();
     QVERIFY(next.ui.messages.isEmpty());

@@ -8,6 +8,9 @@
 using trend::Limits;
 using trend::Trend;
 
+// Readings as written, each at ms from a start.
+using Readings = QList<QPair<qint64, QString>>;
+
 class TestTrend : public QObject {
     Q_OBJECT
 private slots:
@@ -25,6 +28,8 @@ private slots:
     void envelopeOverCompacted_data();
     void envelopeOverCompacted();
     void unitsSplitWhileCompacting();
+    void gapInsideACompactedBucket_data();
+    void gapInsideACompactedBucket();
     void valueTicks_data();
     void valueTicks();
     void timeStep();
@@ -523,6 +528,62 @@ void TestTrend::unitsSplitWhileCompacting()
     QCOMPARE(t.current()->unit, QStringLiteral("V"));
     QCOMPARE(t.lastUnit(), QStringLiteral("V"));
     QCOMPARE(t.lastMs(), ms - 7);
+}
+
+void TestTrend::gapInsideACompactedBucket_data()
+{
+    // Readings at ms from the run's start; all of them end up in the compacted part's first bucket.
+    QTest::addColumn<Readings>("readings");
+    QTest::addColumn<bool>("broken");
+    QTest::newRow("ERR between readings of one millisecond")
+        << Readings{{0, "1"}, {0, "ERR"}, {0, "2"}, {3, "3"}} << true;
+    QTest::newRow("ERR after the last reading of its millisecond")
+        << Readings{{0, "1"}, {1, "2"}, {1, "ERR"}, {3, "3"}} << true;
+    QTest::newRow("ERR alone in its millisecond") << Readings{{0, "1"}, {1, "ERR"}, {3, "3"}} << true;
+    QTest::newRow("ERR before the first reading of its millisecond")
+        << Readings{{0, "1"}, {2, "ERR"}, {2, "2"}, {3, "3"}} << true;
+    QTest::newRow("ERR in the later half") << Readings{{0, "1"}, {2, "2"}, {2, "ERR"}, {3, "3"}} << true;
+    QTest::newRow("no ERR") << Readings{{0, "1"}, {1, "2"}, {3, "3"}} << false;
+}
+
+// Where in a compacted bucket an ERR fell is not kept, but that one fell is:
+// the line breaks at the bucket, never joins across it.
+void TestTrend::gapInsideACompactedBucket()
+{
+    QFETCH(Readings, readings);
+    QFETCH(bool, broken);
+    Limits limits;
+    limits.recent = 1;
+    limits.levelCap = 2;
+    limits.levels = 3;
+    Trend t(limits);
+    const qint64 start = 1'800'000'000'000;
+    for (const auto &[ms, value] : readings)
+        t.add(start + ms, value, value == QLatin1String("ERR") ? QString() : QStringLiteral("V"));
+    // Later readings, rising, push those into wider buckets.
+    for (qint64 ms = 4; ms < 64; ++ms)
+        t.add(start + ms, QString::number(ms), QStringLiteral("V"));
+    const trend::Series &series = *t.current();
+    QCOMPARE(series.firstMs, start);
+    trend::Bucket first;
+    series.older.forEach([&](const trend::Bucket &bucket, qint64) {
+        if (bucket.any && bucket.firstMs == start)
+            first = bucket;
+    });
+    QVERIFY2(first.any && first.lastMs >= start + 3, "the readings share one compacted bucket");
+
+    // One column a millisecond over the bucket.
+    const qint64 span = first.lastMs - start;
+    const trend::Decimated d = trend::decimate(series, start, first.lastMs, int(span) + 1);
+    QVERIFY(d.columns.front().any);
+    int later = 0;
+    for (std::size_t c = 1; c < d.columns.size(); ++c) {
+        if (!d.columns[c].any)
+            continue;
+        ++later;
+        QVERIFY2(d.columns[c].joined != broken, qPrintable(QStringLiteral("column %1").arg(c)));
+    }
+    QVERIFY(later > 0);
 }
 
 void TestTrend::valueTicks_data()
