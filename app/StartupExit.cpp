@@ -186,8 +186,8 @@ void StartupExit::exitProgram()
     options.write(Option::LEFT, positionIsReported()
                                     ? textforms::singleText(float(twips::fromPixels(position.x())))
                                     : m_storedLeft);
-    options.write(Option::Bourate, forms.form2().cmbBorate->currentText());
-    options.write(Option::Comport, forms.form2().cmbCom->currentText());
+    options.write(Option::Bourate, forms.form2().conditionsText());
+    options.write(Option::Comport, forms.form2().portText());
     options.write(Option::FormMin, m_form.FrmMin->text());
     options.flush();
     emit ending();

@@ -1,7 +1,10 @@
 // What the simplest Qt windows that show each reading cost at 45 records a
-// second, beside the same bare reader the program's 45/s ratio is judged
-// against. No target: they tell how much of that ratio any widget window pays
-// for repainting once a reading, before it does any of the program's work.
+// second, beside the same bare reader as the program's 45/s figure. No target
+// here: they tell how much of that ratio any widget window pays for repainting
+// once a reading, before it does any of the program's work. The one with a
+// QLineEdit is what the program's 45/s figure is judged against (bench/Paced).
+
+#include "bench/ReferenceWindows.h"
 
 #include "bench/Figures.h"
 #include "bench/Floors.h"
@@ -20,8 +23,6 @@
 
 namespace {
 
-constexpr int Records = 300;
-constexpr double RecordsPerSecond = 45;
 
 // An opaque widget the size of a field that fills itself, and draws the text
 // if asked to, at each reading.
@@ -58,6 +59,15 @@ struct Shape {
     std::function<std::function<void(const QString &)>(QVBoxLayout &)> build;
 };
 
+Shape lineEditShape()
+{
+    return {QStringLiteral("a QLineEdit set"), [](QVBoxLayout &layout) {
+                auto *field = new QLineEdit;
+                layout.addWidget(field);
+                return [field](const QString &value) { field->setText(value); };
+            }};
+}
+
 // Until the window has been painted once, so that its first paint is not measured.
 void showPainted(QWidget &window)
 {
@@ -69,11 +79,6 @@ void showPainted(QWidget &window)
     if (!watch.painted())
         throw std::runtime_error("a reference window was never painted");
 }
-
-struct WindowRun {
-    double cpuSeconds = 0, floorCpuSeconds = 0;
-    bool hostStalled = false;
-};
 
 WindowRun measureWindow(const Shape &shape)
 {
@@ -95,10 +100,10 @@ WindowRun measureWindow(const Shape &shape)
         if (const int last = int(got / RecordBytes); last > 0)
             showValue(recordValue(last));
     });
-    BesideReader floor(floorLine.slavePath(), Records, BesideReader::WakeUps::Noted);
+    BesideReader floor(floorLine.slavePath(), ReferenceRecords, BesideReader::WakeUps::Noted);
     const double cpuBefore = threadCpuSeconds();
-    PacedWriter writer({&line, &floorLine}, Records, RecordsPerSecond, false);
-    const qint64 bytes = qint64(Records) * RecordBytes;
+    PacedWriter writer({&line, &floorLine}, ReferenceRecords, ReferenceRecordsPerSecond, false);
+    const qint64 bytes = qint64(ReferenceRecords) * RecordBytes;
     runUntil([&] { return got >= bytes; }, [&] { return long(got); });
     WindowRun run;
     run.cpuSeconds = threadCpuSeconds() - cpuBefore;
@@ -109,6 +114,15 @@ WindowRun measureWindow(const Shape &shape)
     run.hostStalled = floor.stalledByHost();
     return run;
 }
+
+} // namespace
+
+WindowRun measureLineEditWindow()
+{
+    return measureWindow(lineEditShape());
+}
+
+namespace {
 
 bool measureReferenceWindows(const BenchOptions &options)
 {
@@ -132,12 +146,7 @@ bool measureReferenceWindows(const BenchOptions &options)
              layout.addWidget(spot);
              return [spot](const QString &value) { spot->setValue(value); };
          }},
-        {QStringLiteral("a QLineEdit set"),
-         [](QVBoxLayout &layout) {
-             auto *field = new QLineEdit;
-             layout.addWidget(field);
-             return [field](const QString &value) { field->setText(value); };
-         }},
+        lineEditShape(),
     };
     for (const Shape &shape : shapes) {
         Comparison cpu(QStringLiteral("CPU per record, ") + shape.name, QStringLiteral("us"),
@@ -146,7 +155,7 @@ bool measureReferenceWindows(const BenchOptions &options)
         const UnstalledRuns kept(runs, [&] {
             const WindowRun run = measureWindow(shape);
             if (!run.hostStalled)
-                cpu.add(run.cpuSeconds * 1e6 / Records, {run.floorCpuSeconds * 1e6 / Records});
+                cpu.add(run.cpuSeconds * 1e6 / ReferenceRecords, {run.floorCpuSeconds * 1e6 / ReferenceRecords});
             return run.hostStalled;
         });
         if (!kept.anyKept()) {

@@ -1,15 +1,19 @@
 #include "bench/TrendDrawing.h"
 
+#include "bench/BenchInteraction.h"
 #include "bench/Figures.h"
 #include "bench/Groups.h"
 #include "trend/TrendPlot.h"
+#include "trend/TrendWindow.h"
 #include "trend/core/Trend.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -82,6 +86,50 @@ bool measureLongRun(int runs)
 
 } // namespace
 
+namespace {
+
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The shown window's plot drawings a second while readings come 4,388 a
+// second, for a second, on the real clock: what a screen is asked to show.
+bool measureRedrawPace(int runs)
+{
+    Figure drawings(QStringLiteral("Trend drawings a second at 4388/s"), QStringLiteral("/s"));
+    for (int run = 0; run < runs; ++run) {
+        BenchInteraction ui;
+        TrendWindow window(ui);
+        window.resize(800, 500);
+        window.show();
+        QCoreApplication::processEvents();
+        PaintCounter counter;
+        window.plot->installEventFilter(&counter);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 due = 0;
+        for (int reading = 0; clock.elapsed() < 1000;) {
+            if (clock.nsecsElapsed() >= due) {
+                window.addReading(1'800'000'000'000 + reading, QString::number(reading % 100), QStringLiteral("V"));
+                ++reading;
+                due += 1'000'000'000 / 4388;
+            }
+            QCoreApplication::processEvents();
+        }
+        drawings.add(counter.paints * 1000.0 / double(clock.elapsed()));
+    }
+    // One more than the refresh period allows: the first may fall at the start.
+    const double most = 1000.0 / TrendWindow::RefreshMs + 1;
+    return drawings.report(QStringLiteral("<= %1 /s").arg(most), drawings.median() <= most);
+}
+
+} // namespace
+
 bool measureTrendDrawing(int runs)
 {
     constexpr int Points = 40000;
@@ -112,6 +160,7 @@ bool measureTrendDrawing(int runs)
     if (!measureSpanDrawing(series, from, to, runs, QStringLiteral("Trend, 40,000 points drawn"), met))
         return false;
     met &= measureLongRun(runs);
+    met &= measureRedrawPace(std::min(runs, 3));
     return met;
 }
 

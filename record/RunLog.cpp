@@ -7,6 +7,7 @@
 #include "link/Reception.h"
 #include "platform/SerialComm.h"
 #include "platform/UserInteraction.h"
+#include "record/core/CrashMark.h"
 #include "record/core/Recovery.h"
 #include "sheet/SheetGrid.h"
 
@@ -107,7 +108,7 @@ void RunLog::endRun()
 void RunLog::offerRecovery()
 {
     Form1 &form = m_context.forms.form1();
-    for (const auto &crashed : record::CrashedRun::find(record::logFolder())) {
+    for (const auto &crashed : record::CrashMark::findDead(record::logFolder())) {
         const auto run = record::readLog(crashed->logPath());
         if (!run)
             continue; // offered again once it can be read
@@ -123,8 +124,8 @@ void RunLog::offerRecovery()
             continue;
         sheet::SheetCells &cells = form.MSFlexGrid1->cells();
         for (auto cell = run->cells.cbegin(); cell != run->cells.cend(); ++cell) {
-            cells.setRow(int(cell.key() / 1000));
-            cells.setCol(int(cell.key() % 1000));
+            cells.setRow(cell.key().row);
+            cells.setCol(cell.key().col);
             cells.setText(cell.value());
         }
         form.Text3->setText(run->lastCounter);

@@ -14,7 +14,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TrendWindow::TrendWindow(UserInteraction &ui, QWidget *parent) : QWidget(parent, Qt::Window), m_ui(ui)
+TrendWindow::TrendWindow(UserInteraction &ui, QWidget *parent, timing::Clock &clock)
+    : QWidget(parent, Qt::Window), m_ui(ui), m_clock(clock), m_refresh(clock.makeAlarm([this] { refresh(); })),
+      m_lastRefreshMs(clock.monotonicMs())
 {
     setObjectName(QStringLiteral("Trend"));
     setWindowTitle(QStringLiteral("Trend"));
@@ -54,9 +56,6 @@ TrendWindow::TrendWindow(UserInteraction &ui, QWidget *parent) : QWidget(parent,
     connect(span, &QComboBox::currentIndexChanged, this,
             [this] { plot->setSpanMinutes(span->currentData().toInt()); });
     connect(saveButton, &QPushButton::clicked, this, &TrendWindow::savePicture);
-    m_refresh.setSingleShot(true);
-    connect(&m_refresh, &QTimer::timeout, this, &TrendWindow::refresh);
-    m_sinceRefresh.start();
     // Drawn when first shown: laying out the large reading cost start-up a millisecond.
 }
 
@@ -70,13 +69,13 @@ void TrendWindow::addReading(qint64 ms, const QString &value, const QString &uni
         note->show();
     }
     // Readings may come far faster than a screen shows them: draw at most every RefreshMs.
-    if (isVisible() && !m_refresh.isActive())
-        m_refresh.start(std::max<qint64>(0, RefreshMs - m_sinceRefresh.elapsed()));
+    if (isVisible() && !m_refresh->isActive())
+        m_refresh->start(std::max<qint64>(0, RefreshMs - (m_clock.monotonicMs() - m_lastRefreshMs)));
 }
 
 void TrendWindow::refresh()
 {
-    m_sinceRefresh.restart();
+    m_lastRefreshMs = m_clock.monotonicMs();
     const QString value = m_trend.lastValue().trimmed(), unit = m_trend.lastUnit();
     lastReading->setText(m_trend.count() == 0 ? QStringLiteral("-")
                                               : (unit.isEmpty() ? value : value + u' ' + unit));

@@ -3,11 +3,12 @@
 // one written large above it. It keeps the run while closed; closing it only
 // hides it.
 
+#include "platform/core/Clock.h"
 #include "trend/core/Trend.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -18,7 +19,7 @@ class UserInteraction;
 class TrendWindow : public QWidget {
     Q_OBJECT
 public:
-    TrendWindow(UserInteraction &ui, QWidget *parent = nullptr);
+    TrendWindow(UserInteraction &ui, QWidget *parent = nullptr, timing::Clock &clock = timing::systemClock());
 
     // Takes a reading as entered (value as written, unit as sent; no unit for a
     // record that was no reading). The window is drawn again at most every RefreshMs.
@@ -47,7 +48,8 @@ private:
     UserInteraction &m_ui;
     trend::Trend m_trend;
     QWidget *m_picture; // what Save as PNG keeps: the last reading and the plot
-    QTimer m_refresh;
-    QElapsedTimer m_sinceRefresh;
+    timing::Clock &m_clock;
+    std::unique_ptr<timing::Alarm> m_refresh;
+    qint64 m_lastRefreshMs;
     bool m_placed = false;
 };

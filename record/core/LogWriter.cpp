@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,11 +52,6 @@ QString logFolder()
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
     return QDir::cleanPath(base + QStringLiteral("/talm"));
-}
-
-QString markPathFor(const QString &logPath)
-{
-    return logPath + QStringLiteral(".running");
 }
 
 LogWriter::LogWriter(const QString &folder, const QDateTime &runStart, Mode mode)
@@ -180,7 +174,7 @@ void LogWriter::run(const Job &job)
     case Job::Finish:
         if (!m_failed && m_fd >= 0)
             ::fdatasync(m_fd);
-        closeFiles(true);
+        close();
         m_finished = true;
         break;
     }
@@ -240,17 +234,11 @@ bool LogWriter::ensureOpen()
             return false;
         }
     }
-    if (m_markFd < 0) {
-        m_markFd = ::open(QFile::encodeName(markPathFor(path)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_markFd < 0) {
-            fail(systemReason(errno));
-            return false;
-        }
-        // Held until the process ends, however it ends: a copy that can take it knows the run is over.
-        ::flock(m_markFd, LOCK_EX | LOCK_NB);
-        const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-        if (::ftruncate(m_markFd, 0) != 0 || ::write(m_markFd, pid.constData(), size_t(pid.size())) != pid.size()) {
-            fail(systemReason(errno));
+    if (!m_mark) {
+        int error = 0;
+        m_mark = CrashMark::create(path, &error);
+        if (!m_mark) {
+            fail(systemReason(error));
             return false;
         }
     }
@@ -284,17 +272,15 @@ void LogWriter::fail(const QString &reason)
     m_unreported = LogFailure{m_folder, reason};
 }
 
-void LogWriter::closeFiles(bool removeMark)
+void LogWriter::close()
 {
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
     }
-    if (m_markFd >= 0) {
-        if (removeMark)
-            ::unlink(QFile::encodeName(markPathFor(logPath())).constData());
-        ::close(m_markFd);
-        m_markFd = -1;
+    if (m_mark) {
+        m_mark->settle();
+        m_mark.reset();
     }
 }
 

@@ -3,12 +3,15 @@
 // failing disk never holds up reception. While the log is open, a mark beside
 // it says the run is going on; a clean end removes it, a crash leaves it.
 
+#include "record/core/CrashMark.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -24,9 +27,6 @@ QString logFileName(const QDateTime &runStart, int n = 1);
 
 // Where the logs are: $XDG_STATE_HOME/talm, or ~/.local/state/talm.
 QString logFolder();
-
-// The mark of a run still going on, beside its log.
-QString markPathFor(const QString &logPath);
 
 struct LogFailure {
     QString folder;
@@ -66,7 +66,7 @@ private:
     bool ensureOpen();
     bool writeAll(const char *data, qint64 size);
     void fail(const QString &reason);
-    void closeFiles(bool removeMark);
+    void close();
 
     const QString m_folder;
     const QDateTime m_runStart;
@@ -74,7 +74,7 @@ private:
 
     // Shared with the writer's thread.
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake, m_idle;
+    std::condition_variable m_wake;
     std::deque<Job> m_jobs;
     bool m_stop = false;
     std::optional<LogFailure> m_unreported;
@@ -83,7 +83,7 @@ private:
 
     // The writer's own.
     int m_fd = -1;
-    int m_markFd = -1;
+    std::unique_ptr<CrashMark> m_mark;
     bool m_failed = false;
     bool m_finished = false;
     std::thread m_thread;

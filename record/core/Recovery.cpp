@@ -1,17 +1,9 @@
 #include "record/core/Recovery.h"
 
-#include "record/core/LogWriter.h"
 #include "sheet/core/SheetCells.h"
 
-#include <QDir>
 #include <QFile>
 #include <QList>
-
-#include <algorithm>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace record {
 
@@ -36,7 +28,7 @@ void takeRow(LoggedRun &run, const QList<QByteArray> &fields, bool first)
     if (!row || !col)
         return;
     const QString value = QString::fromUtf8(fields.at(3));
-    run.cells.insert(LoggedRun::key(*row, *col), value);
+    run.cells.insert({*row, *col}, value);
     ++run.records;
     if (!fields.at(4).isEmpty())
         ++run.readings;
@@ -92,46 +84,6 @@ std::optional<LoggedRun> readLog(const QString &path)
         }
     }
     return run;
-}
-
-std::vector<std::unique_ptr<CrashedRun>> CrashedRun::find(const QString &folder)
-{
-    std::vector<std::unique_ptr<CrashedRun>> runs;
-    const QString suffix = markPathFor(QString());
-    // Sorted by name, which holds the runs' start times.
-    const QStringList marks = QDir(folder).entryList({QLatin1Char('*') + suffix}, QDir::Files, QDir::Name);
-    for (const QString &name : marks) {
-        const QString markPath = folder + QLatin1Char('/') + name;
-        const QByteArray encoded = QFile::encodeName(markPath);
-        const int fd = ::open(encoded.constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        // A lock that can be taken has no living run behind it. The mark must
-        // still be there once taken: a copy that settled it removed it first.
-        struct stat held {}, named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::stat(encoded.constData(), &named) != 0
-            || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
-            ::close(fd);
-            continue;
-        }
-        runs.emplace_back(new CrashedRun(markPath.left(markPath.size() - suffix.size()), fd));
-    }
-    return runs;
-}
-
-CrashedRun::~CrashedRun()
-{
-    if (m_markFd >= 0)
-        ::close(m_markFd);
-}
-
-void CrashedRun::settle()
-{
-    if (m_markFd < 0)
-        return;
-    ::unlink(QFile::encodeName(markPathFor(m_logPath)).constData());
-    ::close(m_markFd);
-    m_markFd = -1;
 }
 
 QString recoveryQuestion(const LoggedRun &run, const QString &logPath)

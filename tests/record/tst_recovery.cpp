@@ -1,9 +1,14 @@
+#include "record/core/CrashMark.h"
 #include "record/core/LogWriter.h"
 #include "record/core/Recovery.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
 
 namespace {
 const QByteArray Header = "time,row,column,value,unit,counter,received\r\n";
@@ -35,6 +40,7 @@ private slots:
     void readLog_data();
     void readLog();
     void crashedRuns();
+    void markOfARunGoingOn();
     void question();
 };
 
@@ -84,7 +90,7 @@ void TestRecovery::readLog()
     QCOMPARE(run->records, records);
     QStringList found;
     for (auto it = run->cells.cbegin(); it != run->cells.cend(); ++it)
-        found << QStringLiteral("%1,%2=%3").arg(it.key() / 1000).arg(it.key() % 1000).arg(it.value());
+        found << QStringLiteral("%1,%2=%3").arg(it.key().row).arg(it.key().col).arg(it.value());
     found.sort();
     cells.sort();
     QCOMPARE(found, cells);
@@ -107,12 +113,12 @@ void TestRecovery::crashedRuns()
     record::LogWriter live(folder, QDateTime::currentDateTime(), record::LogWriter::Mode::Caller);
     live.write(Header);
 
-    auto crashed = record::CrashedRun::find(folder);
+    auto crashed = record::CrashMark::findDead(folder);
     QCOMPARE(crashed.size(), std::size_t(2));
     QCOMPARE(crashed[0]->logPath(), temp.filePath("readings-2026-12-12T10-00-00.csv"));
     QCOMPARE(crashed[1]->logPath(), temp.filePath("readings-2026-12-13T10-00-00.csv"));
     // While offered, another copy finds neither.
-    QCOMPARE(record::CrashedRun::find(folder).size(), std::size_t(0));
+    QCOMPARE(record::CrashMark::findDead(folder).size(), std::size_t(0));
 
     const QByteArray before = contents(crashed[0]->logPath());
     crashed[0]->settle();
@@ -120,14 +126,38 @@ void TestRecovery::crashedRuns()
     QCOMPARE(contents(crashed[0]->logPath()), before);
     // Released without settling: offered again later.
     crashed.clear();
-    crashed = record::CrashedRun::find(folder);
+    crashed = record::CrashMark::findDead(folder);
     QCOMPARE(crashed.size(), std::size_t(1));
     QCOMPARE(crashed[0]->logPath(), temp.filePath("readings-2026-12-13T10-00-00.csv"));
 
     // The live run's clean end leaves nothing to offer either.
     live.finish();
     crashed[0]->settle();
-    QCOMPARE(record::CrashedRun::find(folder).size(), std::size_t(0));
+    QCOMPARE(record::CrashMark::findDead(folder).size(), std::size_t(0));
+}
+
+// The mark as the writer makes it: held, holding this process's id, nothing
+// left beside it; found dead once let go; refused where it cannot be made.
+void TestRecovery::markOfARunGoingOn()
+{
+    QTemporaryDir temp;
+    const QString log = temp.filePath("readings-2026-12-13T10-00-00.csv");
+    int error = 0;
+    auto mark = record::CrashMark::create(log, &error);
+    QVERIFY(mark);
+    QCOMPARE(error, 0);
+    QCOMPARE(contents(record::markPathFor(log)), QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+    QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList{"readings-2026-12-13T10-00-00.csv.running"});
+    QCOMPARE(record::CrashMark::findDead(temp.path()).size(), std::size_t(0));
+
+    mark.reset();
+    auto dead = record::CrashMark::findDead(temp.path());
+    QCOMPARE(dead.size(), std::size_t(1));
+    QCOMPARE(dead[0]->logPath(), log);
+
+    QVERIFY(!record::CrashMark::create(temp.filePath("gone/readings.csv"), &error));
+    QCOMPARE(error, ENOENT);
+    QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList{"readings-2026-12-13T10-00-00.csv.running"});
 }
 
 void TestRecovery::question()

@@ -15,21 +15,19 @@ private slots:
 };
 
 namespace {
-// Records that arrive on the line within the time given.
-int recordsWithin(int fd, int ms)
+// Waits (up to a generous bound, so a slow host only slows the test) for the
+// first bytes on the line, lets what was sent with them settle, and returns
+// the whole records the line then holds.
+int recordsWhenTheFirstComes(int fd)
 {
-    QElapsedTimer since;
-    since.start();
+    pollfd line{fd, POLLIN, 0};
+    if (::poll(&line, 1, 5000) <= 0)
+        return 0;
+    QTest::qWait(20); // a burst is written in microseconds; the next paced record is 100 ms away
     qint64 bytes = 0;
     char buffer[4096];
-    while (since.elapsed() < ms) {
-        pollfd line{fd, POLLIN, 0};
-        if (::poll(&line, 1, int(ms - since.elapsed())) > 0) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0)
-                bytes += n;
-        }
-    }
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes += n;
     return int(bytes / 21);
 }
 
@@ -56,17 +54,18 @@ void TestInstrument::resumesItsRateAfterAPause()
     const QByteArray path = instrument.readLine().trimmed();
     int fd = openLine(path);
     QVERIFY(fd >= 0);
-    QVERIFY(recordsWithin(fd, 350) >= 1);
+    QVERIFY(recordsWhenTheFirstComes(fd) >= 1);
     ::close(fd);
     QTest::qWait(1500); // 15 readings' time
     fd = openLine(path);
     QVERIFY(fd >= 0);
-    const int after = recordsWithin(fd, 150);
+    // Sent as a burst, the readings of the pause would all be there at once.
+    const int after = recordsWhenTheFirstComes(fd);
     ::close(fd);
     instrument.write("stop\n");
     instrument.closeWriteChannel();
     QVERIFY(instrument.waitForFinished(5000));
-    QVERIFY2(after <= 3, qPrintable(QStringLiteral("%1 records in 150 ms").arg(after)));
+    QVERIFY2(after >= 1 && after <= 2, qPrintable(QStringLiteral("%1 records at once after the pause").arg(after)));
 }
 
 QTEST_GUILESS_MAIN(TestInstrument)

@@ -1,5 +1,5 @@
-#include "link/LinkFixture.h"
-
+#include "LinkFixture.h"
+#include "ManualClock.h"
 #include "trend/TrendPlot.h"
 #include "trend/TrendWindow.h"
 
@@ -20,15 +20,6 @@ private slots:
 };
 
 namespace {
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 bool waitForEntered(TrendWindow &window, qint64 count)
 {
     return QTest::qWaitFor([&] { return window.trend().count() == count; }, 5000);
@@ -73,28 +64,43 @@ void TestTrendWindow::followsTheReadings()
     QVERIFY(QTest::qWaitFor([&] { return window.lastReading->text() == QStringLiteral("+00,100 mV"); }, 1000));
 }
 
+// Readings far faster than a screen shows them: the window is drawn at most
+// once every RefreshMs, each time with the reading current then, and not at
+// all while hidden. The clock is the test's, so only the pacing is judged.
 void TestTrendWindow::drawsAtMostTenTimesASecond()
 {
-    TestProgram t;
-    t.start();
-    TrendWindow &window = t.program().trendWindow();
-    t.form1().mnuTrend->trigger();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(2 * TrendWindow::RefreshMs);
-    PaintCounter counter;
-    window.plot->installEventFilter(&counter);
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < 20000; ++i) {
-        window.addReading(1000000 + i, QString::number(i % 100), QStringLiteral("V"));
-        if (i % 1000 == 0)
-            QCoreApplication::processEvents();
+    ManualClock clock;
+    ScriptedInteraction ui;
+    TrendWindow window(ui, nullptr, clock);
+    window.addReading(1000, QStringLiteral("1"), QStringLiteral("V"));
+    QCOMPARE(clock.activeAlarms(), 0); // hidden: nothing to draw
+    window.show(); // drawn at once, with what it holds
+    QCOMPARE(window.lastReading->text(), QStringLiteral("1 V"));
+
+    // A reading within a period of the last drawing waits for the period's end.
+    clock.advance(30);
+    window.addReading(1030, QStringLiteral("2"), QStringLiteral("V"));
+    window.addReading(1031, QStringLiteral("3"), QStringLiteral("V"));
+    clock.advance(TrendWindow::RefreshMs - 31);
+    QCOMPARE(window.lastReading->text(), QStringLiteral("1 V"));
+    clock.advance(1);
+    QCOMPARE(window.lastReading->text(), QStringLiteral("3 V"));
+
+    // A reading a millisecond for a second: ten drawings, each of the reading then current.
+    int drawings = 0;
+    QString shown = window.lastReading->text();
+    for (int ms = 0; ms < 1000; ++ms) {
+        window.addReading(2000 + ms, QString::number(ms), QStringLiteral("V"));
+        clock.advance(1);
+        if (window.lastReading->text() != shown) {
+            shown = window.lastReading->text();
+            ++drawings;
+            QCOMPARE(shown, QString::number(ms) + QStringLiteral(" V"));
+        }
     }
-    QTest::qWait(3 * TrendWindow::RefreshMs);
-    QVERIFY(counter.paints >= 1);
-    QVERIFY2(counter.paints <= clock.elapsed() / TrendWindow::RefreshMs + 1,
-             qPrintable(QStringLiteral("%1 paints in %2 ms").arg(counter.paints).arg(clock.elapsed())));
-    QCOMPARE(window.lastReading->text(), QStringLiteral("99 V"));
+    QCOMPARE(drawings, 1000 / TrendWindow::RefreshMs);
+    QCOMPARE(window.trend().count(), qint64(1003));
+    QCOMPARE(clock.activeAlarms(), 0); // the last reading was drawn: nothing waits
 }
 
 void TestTrendWindow::closingChangesNothingElse()

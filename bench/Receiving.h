@@ -1,7 +1,7 @@
 #pragma once
 // Readings through the real serial component into the shown sheet: how many a
 // second it keeps up with, how soon each one lands in its cell, and the
-// processor time it costs; the reception group of the benchmark.
+// processor time it costs. The groups reception, paced and burst measure with these.
 
 #include <vector>
 

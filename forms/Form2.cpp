@@ -1,59 +1,24 @@
-#include "forms/OptionDialog.h"
+#include "forms/Form2.h"
 
+#include "forms/DialogParts.h"
 #include "forms/FormFont.h"
 #include "platform/Twips.h"
 #include "platform/WrappingControls.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 constexpr int ReconnectRowTwips = 480;
-constexpr Qt::WindowFlags TitleOnly = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-
-void setupWindow(QDialog *dialog, const QString &caption, int width, int height, bool sizable)
-{
-    dialog->setWindowTitle(caption);
-    dialog->setFont(formFont());
-    const QSize size(twips::toPixels(width), twips::toPixels(height));
-    if (sizable)
-        dialog->resize(size);
-    else
-        dialog->setFixedSize(size);
-}
-
-QPushButton *button(const QString &caption, QWidget *parent, int left, int top, int width, int height)
-{
-    auto *result = new WrappingButton(caption, parent);
-    twips::place(result, left, top, width, height);
-    return result;
-}
-
-QRadioButton *option(const QString &caption, QWidget *parent, int left, int top, int width, int height)
-{
-    auto *result = new WrappingRadioButton(caption, parent);
-    twips::place(result, left, top, width, height);
-    return result;
-}
-
-QComboBox *comboBox(const QStringList &items, QWidget *parent, int left, int top, int width, int height)
-{
-    auto *result = new QComboBox(parent);
-    result->setEditable(true);
-    result->setInsertPolicy(QComboBox::NoInsert);
-    // What is typed stays as typed until an entry is chosen.
-    result->setCompleter(nullptr);
-    result->addItems(items);
-    twips::place(result, left, top, width, height);
-    return result;
-}
 
 // A list entry with details draws them on a second, dimmer line.
 class PortChoiceDelegate : public QStyledItemDelegate {
@@ -103,14 +68,7 @@ private:
 };
 } // namespace
 
-FixedDialog::FixedDialog(QWidget *parent, Qt::WindowFlags flags, const QString &caption, int clientWidthTwips,
-                         int clientHeightTwips, bool sizable)
-    : QDialog(parent, flags)
-{
-    setupWindow(this, caption, clientWidthTwips, clientHeightTwips, sizable);
-}
-
-void FixedDialog::reject() {}
+using namespace dialogparts;
 
 Form2::Form2(QWidget *parent)
     : FixedDialog(parent, TitleOnly | Qt::MSWindowsFixedSizeDialogHint, QStringLiteral("Communication"), 3165,
@@ -159,55 +117,17 @@ void Form2::setPortChoices(const QList<PortChoice> &choices)
     cmbCom->view()->setMinimumWidth(widest + 40);
 }
 
-Form3::Form3(QWidget *parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                          | Qt::WindowCloseButtonHint)
+QString Form2::conditionsText() const
 {
-    setObjectName(QStringLiteral("Form3"));
-    setupWindow(this, QStringLiteral("decimal point"), 2235, 1410, true);
-    Option1 = option(QStringLiteral("period"), this, 480, 240, 1215, 195);
-    Option2 = option(QStringLiteral("comma"), this, 480, 480, 1455, 195);
-    Command1 = button(QStringLiteral("OK"), this, 600, 840, 975, 375);
-    WrappingRadioButton::pair(Option1, Option2);
-    Option1->setChecked(true);
-    setTabOrder(Option1, Option2);
-    setTabOrder(Option2, Command1);
+    return cmbBorate->currentText();
 }
 
-// The dialog has no cancel: Escape does nothing, while the close box still hides it.
-void Form3::keyPressEvent(QKeyEvent *event)
+QString Form2::portText() const
 {
-    if (event->matches(QKeySequence::Cancel))
-        return;
-    QDialog::keyPressEvent(event);
+    return cmbCom->currentText();
 }
 
-Form4::Form4(QWidget *parent) : FixedDialog(parent, TitleOnly, QStringLiteral("Line Feed"), 3225, 2385, true)
+bool Form2::reconnectChosen() const
 {
-    setObjectName(QStringLiteral("Form4"));
-    move(twips::toPixels(2460), twips::toPixels(3300));
-    Label2 = formLabel(QStringLiteral("Number of cells for line or column feed"), this, 240, 240, 1695, 375,
-                   Qt::AlignCenter);
-    Text1 = new QLineEdit(QStringLiteral("400"), this);
-    twips::place(Text1, 2160, 240, 735, 375);
-    Label1 = formLabel(QStringLiteral("Direction of cell movement"), this, 360, 840, 2175, 255);
-    Option1 = option(QStringLiteral("longitudinal direction"), this, 360, 1080, 1335, 495);
-    Option2 = option(QStringLiteral("Lateral direction"), this, 1800, 1080, 1215, 495);
-    Command1 = button(QStringLiteral("OK"), this, 1080, 1800, 1092, 372);
-    WrappingRadioButton::pair(Option1, Option2);
-    Option1->setChecked(true);
-    setTabOrder(Command1, Text1);
-    setTabOrder(Text1, Option1);
-    setTabOrder(Option1, Option2);
-    Command1->setDefault(true);
-    Command1->setFocus();
-}
-
-Form5::Form5(QWidget *parent)
-    : FixedDialog(parent, TitleOnly, QStringLiteral("About TALM"), 2070, 1350, false)
-{
-    setObjectName(QStringLiteral("Form5"));
-    Label1 = formLabel(QStringLiteral("TALM  Ver.3.0"), this, 240, 240, 1455, 255, Qt::AlignCenter);
-    Command1 = button(QStringLiteral("OK"), this, 480, 720, 975, 375);
-    Command1->setDefault(true);
+    return chkReconnect->isChecked();
 }

@@ -1,9 +1,7 @@
-#include "bench/Reception.h"
+#include "bench/Receiving.h"
 
 #include "bench/BenchSession.h"
-#include "bench/Figures.h"
 #include "bench/Floors.h"
-#include "bench/Groups.h"
 #include "bench/Lines.h"
 #include "forms/Form1.h"
 #include "link/Reception.h"
@@ -20,8 +18,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr int DataCells = sheet::LastDataRow * sheet::LastDataCol;
 
 // When each record was entered into the sheet, as the program tells it.
 class EntryClock : public QObject {
@@ -177,105 +173,3 @@ double measureBurst(BenchSession &session, int count)
         throw std::runtime_error("records of a burst were lost");
     return msBetween(written, clock.entered()[std::size_t(count)]);
 }
-
-namespace {
-
-bool measureReception(const BenchOptions &options)
-{
-    const int runs = options.runsOr(5);
-    BenchSession session;
-    bool met = true;
-
-    Comparison rate(QStringLiteral("Reception, as fast as written"), QStringLiteral("records/s"),
-                    {QStringLiteral("plain poll/read reader"), QStringLiteral("bare QSerialPort reader")});
-    Figure wrong(QStringLiteral("Reception, records lost or doubled"), QStringLiteral("records"));
-    for (int run = 0; run < runs; ++run) {
-        const double plain = plainReaderThroughput(DataCells);
-        const double bare = bareSerialPortThroughput(DataCells);
-        const ThroughputRun result = measureThroughput(session, DataCells);
-        rate.add(result.recordsPerSecond, {plain, bare});
-        wrong.add(result.lost + result.doubled);
-    }
-    met &= rate.report(QStringLiteral(">= 0.5"), rate.ratio() >= 0.5);
-    met &= wrong.report(QStringLiteral("0"), wrong.largest() == 0);
-    return met;
-}
-
-bool measurePacedReception(const BenchOptions &options)
-{
-    const int runs = options.runsOr(5);
-    BenchSession session;
-    bool met = true;
-
-    // The line rates of 9600 and 921,600 baud: 45 and 4,388 records a second.
-    struct Pace {
-        double recordsPerSecond;
-        int count;
-        double target; // the CPU ratio to the bare reader
-        // Only at 45 a second, where the lines rest between records, were host
-        // stalls seen: a run they hit reads a ratio near 1 (see
-        // BesideReader::stalledByHost). Such a run is left out and run again,
-        // at most as many times as there are runs.
-        bool watchHostStalls;
-    };
-    for (const Pace pace : {Pace{45, 300, 3, true}, Pace{4388, 13164, 2, false}}) {
-        const QString at = QStringLiteral(" at %1 records/s").arg(pace.recordsPerSecond);
-        Comparison cpu(QStringLiteral("CPU per record") + at, QStringLiteral("us"),
-                       {QStringLiteral("QSerialPort reader alongside")});
-        Figure median(QStringLiteral("Latency") + at + QStringLiteral(", median"), QStringLiteral("ms"));
-        Figure p99(QStringLiteral("Latency") + at + QStringLiteral(", 99th pct"), QStringLiteral("ms"));
-        Figure handlingP99(QStringLiteral("  of it handling, 99th pct"), QStringLiteral("ms"));
-        const UnstalledRuns kept(runs, [&] {
-            const PacedRun paced = measurePaced(session, pace.count, pace.recordsPerSecond, pace.watchHostStalls);
-            if (paced.hostStalled)
-                return true;
-            cpu.add(paced.cpuSeconds * 1e6 / pace.count, {paced.floorCpuSeconds * 1e6 / pace.count});
-            Figure total{QString(), QString()}, handling{QString(), QString()};
-            for (std::size_t record = 0; record < paced.total.size(); ++record) {
-                total.add(paced.total[record]);
-                handling.add(paced.handling[record]);
-            }
-            median.add(total.median());
-            p99.add(total.percentile(99));
-            handlingP99.add(handling.percentile(99));
-            return false;
-        });
-        if (!kept.anyKept()) {
-            kept.reportAllStalled(QStringLiteral("CPU per record") + at);
-            met = false;
-            continue;
-        }
-        met &= cpu.report(QStringLiteral("<= %1").arg(pace.target), cpu.ratio() <= pace.target);
-        kept.reportLeftOut();
-        median.report();
-        if (pace.recordsPerSecond < 100)
-            met &= p99.report(QStringLiteral("<= 2 ms"), p99.median() <= 2);
-        else
-            p99.report();
-        handlingP99.report();
-    }
-    return met;
-}
-
-bool measureBursts(const BenchOptions &options)
-{
-    const int runs = options.runsOr(5);
-    BenchSession session;
-
-    Comparison burst(QStringLiteral("Burst of 1000 records, write to entered"), QStringLiteral("ms"),
-                     {QStringLiteral("plain poll/read reader")});
-    for (int run = 0; run < runs; ++run) {
-        const double floor = plainReaderBurstMs(1000);
-        burst.add(measureBurst(session, 1000), {floor});
-    }
-    return burst.report(QStringLiteral("<= 5 ms"), burst.program() <= 5, false);
-}
-
-const bool registered =
-    registerGroup({20, QStringLiteral("reception"), QStringLiteral("readings as fast as written, beside plain readers"),
-                   &measureReception})
-    && registerGroup({21, QStringLiteral("paced"),
-                      QStringLiteral("CPU and latency of readings at 45 and 4,388 a second"), &measurePacedReception})
-    && registerGroup({22, QStringLiteral("burst"), QStringLiteral("a burst of 1,000 readings"), &measureBursts});
-
-} // namespace
