@@ -2,12 +2,13 @@
 
 #include "platform/FrameClock.h"
 #include "platform/MouseButton.h"
-#include "platform/PlainGlyphs.h"
-#include "platform/StylePicture.h"
+#include "fastpaint/PlainGlyphs.h"
+#include "fastpaint/PlainPainting.h"
+#include "fastpaint/StylePicture.h"
 #include "platform/core/TextForms.h"
 #include "platform/Twips.h"
-#include "sheet/SheetHeader.h"
-#include "sheet/SheetScrollBar.h"
+#include "fastpaint/SheetHeader.h"
+#include "fastpaint/SheetScrollBar.h"
 
 #include <QAbstractButton>
 #include <QAbstractTableModel>
@@ -516,7 +517,8 @@ void SheetGrid::drawCellText(QPainter &painter, const QRect &cell, const QString
     constexpr int Margin = 1;
     const QRect room = cell.adjusted(Margin, 0, -Margin, 0);
     const CellTexts::Shown shown =
-        m_cellTexts->shown(text, font(), painter.deviceTransform().type() <= QTransform::TxTranslate);
+        m_cellTexts->shown(text, font(),
+                           !fastpaint::plainPainting() && painter.deviceTransform().type() <= QTransform::TxTranslate);
     const QSizeF size = shown.size();
     if (shown.laidOut() && size.width() <= room.width() && size.height() <= room.height()) {
         // Placed as drawText places a single line, so that no clip is needed.

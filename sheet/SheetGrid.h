@@ -6,7 +6,7 @@
 // Unlike Qt's own selection, extending a selection keeps the current cell (Row,
 // Col) on the corner where it started and moves the far corner (RowSel, ColSel).
 
-#include "platform/PlainGlyphs.h"
+#include "fastpaint/PlainGlyphs.h"
 #include "sheet/core/SheetCells.h"
 
 #include <QElapsedTimer>

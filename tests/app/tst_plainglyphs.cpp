@@ -1,10 +1,10 @@
 // Texts drawn from the glyph table must land exactly where, and look exactly
 // as, the text engine's drawing of them does.
 
-#include "platform/CachedLookStyle.h"
-#include "platform/GlyphStamps.h"
-#include "platform/PlainGlyphs.h"
-#include "platform/PlainTextField.h"
+#include "fastpaint/CachedLookStyle.h"
+#include "fastpaint/GlyphStamps.h"
+#include "fastpaint/PlainGlyphs.h"
+#include "fastpaint/PlainTextField.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "platform/GlyphStamps.h"
+#include "fastpaint/GlyphStamps.h"
 
-#include "platform/StylePicture.h"
+#include "fastpaint/StylePicture.h"
 
 #include <QGlyphRun>
 #include <QPaintEngine>

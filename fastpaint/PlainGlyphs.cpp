@@ -1,4 +1,4 @@
-#include "platform/PlainGlyphs.h"
+#include "fastpaint/PlainGlyphs.h"
 
 #include <QHash>
 #include <algorithm>

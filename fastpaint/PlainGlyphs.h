@@ -4,7 +4,7 @@
 // reading, laying it out cost more than drawing it. The glyphs and their places
 // are those the text engine gives such a text in a font that skips shaping.
 
-#include "platform/GlyphStamps.h"
+#include "fastpaint/GlyphStamps.h"
 
 #include <QFont>
 #include <QColor>
