@@ -1,17 +1,18 @@
 #include "fastpaint/PlainPainting.h"
 
-#include <QByteArray>
 #include <QtGlobal>
 
 namespace fastpaint {
 
 bool plainPainting()
 {
-    static const bool plain = [] {
-        const QByteArray value = qgetenv("TALM_PLAIN_PAINTING");
-        return !value.isEmpty() && value != "0";
-    }();
+    static const bool plain = asksPlainPainting(qgetenv("TALM_PLAIN_PAINTING"));
     return plain;
+}
+
+bool asksPlainPainting(const QByteArray &value)
+{
+    return !value.trimmed().isEmpty() && value.trimmed() != "0";
 }
 
 } // namespace fastpaint
