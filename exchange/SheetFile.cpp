@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QTimer>
+#include <QStatusBar>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,18 +55,8 @@ void runFileCommand(Form1 &form, UserInteraction &ui, OptionStore &options, File
     } else if (save) {
         const QFileInfo saved(*path);
         options.storeLastSaveFolder(saved.absolutePath());
-        // A save shortly after another tells of the new one, and the title comes back as it was before both.
-        const char *const before = "titleBeforeSave";
-        const QString title = form.property(before).isValid() ? form.property(before).toString() : form.windowTitle();
-        const QString savedTitle = QStringLiteral("%1 - saved %2").arg(title, saved.fileName());
-        form.setProperty(before, title);
-        form.setWindowTitle(savedTitle);
-        QTimer::singleShot(SavedTitleMs, &form, [&form, before, title, savedTitle] {
-            if (form.windowTitle() == savedTitle) {
-                form.setWindowTitle(title);
-                form.setProperty(before, QVariant());
-            }
-        });
+        // The caption stays the program's own: scripts and window managers find the window by it.
+        form.statusBar()->showMessage(QStringLiteral("Saved %1.").arg(saved.fileName()), SavedMessageMs);
     }
 }
 

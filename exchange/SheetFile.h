@@ -18,11 +18,11 @@ using FileFailure = std::optional<QString>;
 // dialog does nothing; a walk that fails gives the file error message, with
 // the path and the reason on a second line, once the screen is restored.
 // A save dialog opens in the folder of the last save and proposes a name of
-// the date and time; a save done shows the file's name in the window's title
-// for SavedTitleMs.
+// the date and time; a save done tells the file's name in the status line for
+// SavedMessageMs.
 void runFileCommand(Form1 &form, UserInteraction &ui, OptionStore &options, FileDialogRequest::Mode mode,
                     const std::function<FileFailure(BulkCommand &bulk, const QString &path)> &walk);
-constexpr int SavedTitleMs = 4000;
+constexpr int SavedMessageMs = 4000;
 
 // A file is replaced only once all its bytes are written; one without write
 // permission is never replaced. Nothing waits on a special file: only regular

@@ -2,8 +2,8 @@
 
 #include "forms/FormFont.h"
 #include "forms/ProgressBar.h"
-#include "platform/CachedLookStyle.h"
-#include "platform/PlainTextField.h"
+#include "fastpaint/CachedLookStyle.h"
+#include "fastpaint/PlainTextField.h"
 #include "platform/MouseButton.h"
 #include "platform/SerialComm.h"
 #include "platform/Twips.h"

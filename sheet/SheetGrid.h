@@ -6,17 +6,13 @@
 // Unlike Qt's own selection, extending a selection keeps the current cell (Row,
 // Col) on the corner where it started and moves the far corner (RowSel, ColSel).
 
-#include "platform/PlainGlyphs.h"
 #include "sheet/core/SheetCells.h"
 
-#include <QElapsedTimer>
 #include <QTableView>
 #include <memory>
 
-class QImage;
+class CellPainter;
 class QTimer;
-class CellTexts;
-
 class SheetModel;
 
 class SheetGrid : public QTableView {
@@ -55,7 +51,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void drawCurrentFrame(QPainter &painter, const QRect &cell) const;
     bool cellAt(const QPoint &viewportPos, int &row, int &col, bool clampToEdge) const;
     void userSelect(int row, int col, int rowSel, int colSel);
     void selectHeaderSection(Qt::Orientation orientation, int section);
@@ -66,10 +61,6 @@ private:
     void repaintAtNextFrame(const sheet::CellRect &cells);
     void onFrame();
     void bringIntoView(int row, int col);
-    const QImage *cellPictureTarget(QPainter &painter) const;
-    // A short text in the glyph table goes into batch when there is one, to be drawn with the others.
-    void drawCellText(QPainter &painter, const QRect &cell, const QString &text, const QColor &colour,
-                      PlainGlyphs::Batch *batch = nullptr);
 
     sheet::SheetCells m_cells;
     SheetModel *m_model;
@@ -82,22 +73,10 @@ private:
     bool m_scrollHeldBack = false;
     bool m_followCurrent = false; // the next scroll shows the current cell, not the selection's far corner
     QTimer *m_edgeScroll;
-    // Whether a repaint of many cells looks its cells' pictures up, from how the
-    // last ones went.
-    class PageLookups {
-    public:
-        bool lookUp();
-        void painted(bool lookedUp, int found, int newLooks);
-
-    private:
-        QElapsedTimer m_since; // the last repaint of many cells
-        bool m_paid = true;    // its lookups found as many pictures as they met new looks
-        int m_pagesNotLooked = 0;
-    } m_pageLookups;
     QPoint m_dragPos;
     bool m_scrollByPage = true; // false when the last move was the operator's
     bool m_userMoving = false;
     sheet::CellRect m_changed; // the cells to repaint at the next frame, when m_hasChanged
     bool m_hasChanged = false;
-    std::unique_ptr<CellTexts> m_cellTexts;
+    std::unique_ptr<CellPainter> m_cellPainter;
 };

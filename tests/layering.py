@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Checks that includes run one way between the program's folders: platform,
-options, sheet and forms below every feature folder, in that order, app above
-them all, no two folders including each other by any road, and a core/ part
-including only core/ headers. Prints each include that breaks it."""
+fastpaint, options, sheet and forms below every feature folder, in that order,
+app above them all, no two folders including each other by any road, and a
+core/ part including only core/ headers. Prints each include that breaks it."""
 
 import os
 import re
 import sys
 
-LOWER = ["platform", "options", "sheet", "forms"]  # each may include only those before it
+LOWER = ["platform", "fastpaint", "options", "sheet", "forms"]  # each may include only those before it
 NOT_PROGRAM = {"tests", "tools", "bench", "docs", "scripts", "build"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/([^"]+)"', re.M)
 

@@ -160,48 +160,6 @@ void emptyDataArea(SheetCells &cells)
     cells.setDataArea([](int, int) { return QString(); });
 }
 
-namespace {
-// Copies of the string a run of equal items shares, its reference count raised
-// once for the whole run when the run ends: an atomic add for every copy took
-// more of an Open of steady readings than reading the file. Until then the
-// string must stay held by a counted copy. Works on QString's shared header,
-// which Qt 6 exposes through data_ptr().
-class RunOfCopies {
-public:
-    RunOfCopies() = default;
-    RunOfCopies(const RunOfCopies &) = delete;
-    RunOfCopies &operator=(const RunOfCopies &) = delete;
-    ~RunOfCopies() { end(); }
-
-    QString copy(const QString &text)
-    {
-        // Only the count in the shared header changes, never the string.
-        QString::DataPointer &data = const_cast<QString &>(text).data_ptr();
-        if (!data.d_ptr()) // not counted: static or empty
-            return text;
-        if (data.d_ptr() != m_shared) {
-            end();
-            m_shared = data.d_ptr();
-        }
-        ++m_copies;
-        return QString(QString::DataPointer(m_shared, data.data(), data.size));
-    }
-
-    void end()
-    {
-        if (m_copies > 0)
-            m_shared->ref_.fetchAndAddRelaxed(m_copies);
-        m_shared = nullptr;
-        m_copies = 0;
-    }
-
-private:
-    QTypedArrayData<char16_t> *m_shared = nullptr;
-    int m_copies = 0;
-};
-
-} // namespace
-
 bool loadColumnMajorText(SheetCells &cells, QStringView text)
 {
     // Counted first, so that a text short of the sheet changes no cell.
@@ -211,13 +169,12 @@ bool loadColumnMajorText(SheetCells &cells, QStringView text)
     const CursorReturn back(cells);
     ItemReader reader(text);
     QStringView above; // the plain item just read, null after a quoted one
-    RunOfCopies run;
     cells.setDataArea([&](int row, int col) {
         if (row == 1 && col > 1 && !reader.nextPlain())
             reader.next(); // the line before's last item
         // A steady reading repeats down a column: its cells share one string.
         if (row > 1 && !above.isNull() && reader.nextRepeats(above))
-            return run.copy(cells.cell(row - 1, col));
+            return cells.cell(row - 1, col);
         const std::optional<QStringView> item = reader.nextPlain();
         above = item.value_or(QStringView());
         return item ? item->toString() : *reader.next();

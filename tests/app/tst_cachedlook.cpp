@@ -1,5 +1,5 @@
-#include "platform/CachedLookStyle.h"
-#include "platform/StylePicture.h"
+#include "fastpaint/CachedLookStyle.h"
+#include "fastpaint/StylePicture.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,10 +1,9 @@
 // Texts drawn from the glyph table must land exactly where, and look exactly
 // as, the text engine's drawing of them does.
 
-#include "platform/CachedLookStyle.h"
-#include "platform/GlyphStamps.h"
-#include "platform/PlainGlyphs.h"
-#include "platform/PlainTextField.h"
+#include "fastpaint/CachedLookStyle.h"
+#include "fastpaint/PlainGlyphs.h"
+#include "fastpaint/PlainTextField.h"
 
 #include <QApplication>
 #include <QImage>
@@ -43,8 +42,6 @@ private slots:
     void placedAsDrawTextPlacesIt();
     void leavesOtherTextsToTheEngine_data();
     void leavesOtherTextsToTheEngine();
-    void copiedGlyphsLookDrawn_data();
-    void copiedGlyphsLookDrawn();
     void fieldLooksAsThePlainField_data();
     void fieldLooksAsThePlainField();
 };
@@ -173,100 +170,6 @@ void TestPlainGlyphs::leavesOtherTextsToTheEngine()
     if (shaped)
         font.setStyleStrategy(QFont::PreferDefault);
     QVERIFY(!PlainGlyphs(font).layout(text));
-}
-
-void TestPlainGlyphs::copiedGlyphsLookDrawn_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<qreal>("pointSize");
-    QTest::addColumn<QPointF>("at");
-    QTest::addColumn<QColor>("ink");
-    QTest::addColumn<QColor>("background");
-    QTest::addColumn<int>("format");
-    QTest::addColumn<QString>("under"); // drawn first, a pixel lower
-    QTest::addColumn<QRect>("clip");
-    QTest::addColumn<bool>("copies");
-    const QColor dark(0x10, 0x20, 0x80), light(0xf0, 0xf0, 0xe0);
-    const int rgb32 = QImage::Format_RGB32, premultiplied = QImage::Format_ARGB32_Premultiplied;
-    const QRect none;
-    QTest::newRow("dark on light") << "+12.345" << 8.25 << QPointF(3, 14) << dark << light << rgb32 << "" << none << true;
-    QTest::newRow("premultiplied") << "+12.345" << 8.25 << QPointF(3, 14) << dark << light << premultiplied << ""
-                                   << none << true;
-    QTest::newRow("quarter and half pixels") << "-0.0098E-3" << 8.25 << QPointF(10.25, 14.5) << dark << light
-                                             << rgb32 << "" << none << true;
-    QTest::newRow("128ths of a pixel") << "V 100" << 8.25 << QPointF(7.0078125, 13.4921875) << dark << light
-                                       << rgb32 << "" << none << true;
-    QTest::newRow("glyphs inked close") << "WAVAffij//Tj" << 15.0 << QPointF(2.5, 24) << dark << light << rgb32
-                                        << "" << none << true;
-    QTest::newRow("over another text") << "H 123" << 15.0 << QPointF(4, 22) << dark << light << rgb32 << "ERR 88"
-                                       << none << true;
-    QTest::newRow("clipped through its glyphs") << "+12.345" << 15.0 << QPointF(3, 22) << dark << light << rgb32
-                                                << "" << QRect(20, 0, 40, 40) << true;
-    QTest::newRow("light on a highlight") << "+12.345" << 8.25 << QPointF(3.5, 14) << QColor(Qt::white)
-                                          << QColor(0x30, 0x8c, 0xc6) << rgb32 << "" << none << true;
-    QTest::newRow("near colours") << "+12.345" << 8.25 << QPointF(3, 14) << QColor(0x90, 0x90, 0x90) << light
-                                  << rgb32 << "" << none << false;
-}
-
-// A glyph copied from its stamp lands as the painter's drawing of it, where it
-// shares pixels with another glyph, crosses a clip, or is met again.
-void TestPlainGlyphs::copiedGlyphsLookDrawn()
-{
-    QFETCH(QString, text);
-    QFETCH(qreal, pointSize);
-    QFETCH(QPointF, at);
-    QFETCH(QColor, ink);
-    QFETCH(QColor, background);
-    QFETCH(int, format);
-    QFETCH(QString, under);
-    QFETCH(QRect, clip);
-    QFETCH(bool, copies);
-    const QRawFont font = QRawFont::fromFont(unshaped(pointSize, false));
-    const auto glyphsOf = [&](const QString &of, const QPointF &origin, QVector<quint32> &indexes,
-                              QVector<QPointF> &positions) {
-        indexes = font.glyphIndexesForString(of);
-        const QVector<QPointF> advances = font.advancesForGlyphIndexes(indexes);
-        QPointF pen = origin;
-        for (const QPointF &advance : advances) {
-            positions.append(pen);
-            pen += advance;
-        }
-    };
-    QVector<quint32> indexes, underIndexes;
-    QVector<QPointF> positions, underPositions;
-    glyphsOf(text, at, indexes, positions);
-    glyphsOf(under, at + QPointF(1.25, 1), underIndexes, underPositions);
-    const GlyphStamps stamps(font);
-    const auto paint = [&](bool copied) {
-        QImage image(200, 40, QImage::Format(format));
-        image.fill(background);
-        QPainter painter(&image);
-        painter.setPen(ink);
-        if (!underIndexes.isEmpty()) {
-            QGlyphRun run;
-            run.setRawFont(font);
-            run.setRawData(underIndexes.constData(), underPositions.constData(), int(underIndexes.size()));
-            painter.drawGlyphRun(QPointF(), run);
-        }
-        if (clip.isValid())
-            painter.setClipRect(clip);
-        if (copied) {
-            stamps.draw(painter, indexes.constData(), positions.constData(), int(indexes.size()));
-        } else {
-            QGlyphRun run;
-            run.setRawFont(font);
-            run.setRawData(indexes.constData(), positions.constData(), int(indexes.size()));
-            painter.drawGlyphRun(QPointF(), run);
-        }
-        painter.end();
-        return image;
-    };
-    const QImage drawn = paint(false);
-    QVERIFY(drawn != paint(false).copy(0, 0, 1, 1)); // something was drawn
-    // Met first, a glyph is drawn by the painter; its stamp is made the second time and copied the third.
-    for (int time = 1; time <= 3; ++time)
-        QVERIFY2(paint(true) == drawn, qPrintable(QStringLiteral("time %1").arg(time)));
-    QCOMPARE(stamps.made() > 0, copies);
 }
 
 void TestPlainGlyphs::fieldLooksAsThePlainField_data()

@@ -2,7 +2,7 @@
 // them, the grid, the highlighted selection and the current cell's frame.
 
 #include "sheet/SheetGrid.h"
-#include "sheet/SheetHeader.h"
+#include "fastpaint/SheetHeader.h"
 
 #include <QHeaderView>
 #include <QImage>

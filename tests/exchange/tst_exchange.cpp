@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QStatusBar>
 #include <QTest>
 
 #include <atomic>
@@ -440,7 +441,9 @@ void TestExchange::saveRemembersItsFolder()
                  .hasMatch(),
              qPrintable(first.proposedName));
     QVERIFY(QFileInfo::exists(path(QStringLiteral("run/first.txt"))));
-    QCOMPARE(form->windowTitle(), QStringLiteral("TALM-3 - saved first.txt"));
+    // The save is told in the status line; the caption stays the program's own.
+    QCOMPARE(form->statusBar()->currentMessage(), QStringLiteral("Saved first.txt."));
+    QCOMPARE(form->windowTitle(), QStringLiteral("TALM-3"));
 
     // A failed save leaves the folder as it was.
     save(path(QStringLiteral("missing/second.txt")));
@@ -461,9 +464,11 @@ void TestExchange::saveRemembersItsFolder()
                  .toString(),
              m_folder->path());
     QCOMPARE(t->storedSettings(), (QMap<QString, QString>{}));
-    // The title tells of the save for a few seconds only.
-    QCOMPARE(form->windowTitle(), QStringLiteral("TALM-3 - saved third.txt"));
-    QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("TALM-3"), SavedTitleMs + 2000);
+    // The status line tells of the last save for a few seconds only.
+    QCOMPARE(form->statusBar()->currentMessage(), QStringLiteral("Saved third.txt."));
+    QCOMPARE(form->windowTitle(), QStringLiteral("TALM-3"));
+    QTRY_COMPARE_WITH_TIMEOUT(form->statusBar()->currentMessage(), QString(), SavedMessageMs + 2000);
+    QCOMPARE(form->windowTitle(), QStringLiteral("TALM-3"));
 }
 
 void TestExchange::failedSaveKeepsOldFile_data()

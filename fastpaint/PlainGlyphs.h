@@ -4,8 +4,6 @@
 // reading, laying it out cost more than drawing it. The glyphs and their places
 // are those the text engine gives such a text in a font that skips shaping.
 
-#include "platform/GlyphStamps.h"
-
 #include <QFont>
 #include <QColor>
 #include <QGlyphRun>
@@ -92,10 +90,10 @@ private:
     // Appends the glyphs of a text it measured, each at its place in a line with its top left at topLeft.
     template <typename Indexes, typename Positions>
     void place(const Run &run, const QPointF &topLeft, Indexes &indexes, Positions &positions) const;
+    void drawGlyphs(QPainter &painter, const quint32 *indexes, const QPointF *positions, qsizetype count) const;
 
     QFont m_font;
     QRawFont m_raw;
-    GlyphStamps m_stamps;
     mutable std::array<Glyph, Last - First + 1> m_glyphs{};
     qreal m_ascent = 0, m_height = 0;
     qreal m_lineHeight = 0; // unrounded, as drawText centres a line

@@ -22,7 +22,8 @@ public:
     explicit CachedLookStyle(QStyle *base);
 
     // Gives the widgets a style of the application's own kind, owned by owner.
-    // Widgets are left as they are where that kind cannot be made again by name.
+    // Widgets are left as they are where that kind cannot be made again by name,
+    // or plain painting is asked for.
     static void applyTo(const QList<QWidget *> &widgets, QObject *owner);
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,

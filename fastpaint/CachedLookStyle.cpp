@@ -1,6 +1,7 @@
-#include "platform/CachedLookStyle.h"
+#include "fastpaint/CachedLookStyle.h"
 
-#include "platform/StylePicture.h"
+#include "fastpaint/PlainPainting.h"
+#include "fastpaint/StylePicture.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -76,6 +77,8 @@ CachedLookStyle::CachedLookStyle(QStyle *base) : QProxyStyle(base) {}
 
 void CachedLookStyle::applyTo(const QList<QWidget *> &widgets, QObject *owner)
 {
+    if (fastpaint::plainPainting())
+        return;
     const QString kind = QApplication::style()->name();
     if (!QStyleFactory::keys().contains(kind, Qt::CaseInsensitive))
         return;

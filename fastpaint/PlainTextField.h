@@ -5,7 +5,7 @@
 // repainted for more than the reading's whole handling. It looks exactly as
 // the plain field does; anything else is drawn by the plain field itself.
 
-#include "platform/PlainGlyphs.h"
+#include "fastpaint/PlainGlyphs.h"
 
 #include <QLineEdit>
 #include <optional>

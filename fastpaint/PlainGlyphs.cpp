@@ -1,4 +1,4 @@
-#include "platform/PlainGlyphs.h"
+#include "fastpaint/PlainGlyphs.h"
 
 #include <QHash>
 #include <algorithm>
@@ -8,7 +8,7 @@ namespace {
 constexpr qsizetype MostCharacters = 32;
 }
 
-PlainGlyphs::PlainGlyphs(const QFont &font) : m_font(font), m_raw(QRawFont::fromFont(font)), m_stamps(m_raw)
+PlainGlyphs::PlainGlyphs(const QFont &font) : m_font(font), m_raw(QRawFont::fromFont(font))
 {
     if (!m_raw.isValid() || !(font.styleStrategy() & QFont::PreferNoShaping) || font.letterSpacing() != 0
         || font.wordSpacing() != 0 || font.capitalization() != QFont::MixedCase || font.underline()
@@ -127,7 +127,16 @@ void PlainGlyphs::draw(QPainter &painter, const QPointF &topLeft, const Run &run
     QVarLengthArray<quint32, MostCharacters> indexes;
     QVarLengthArray<QPointF, MostCharacters> positions;
     place(run, topLeft, indexes, positions);
-    m_stamps.draw(painter, indexes.constData(), positions.constData(), int(indexes.size()));
+    drawGlyphs(painter, indexes.constData(), positions.constData(), indexes.size());
+}
+
+void PlainGlyphs::drawGlyphs(QPainter &painter, const quint32 *indexes, const QPointF *positions,
+                             qsizetype count) const
+{
+    QGlyphRun run;
+    run.setRawFont(m_raw);
+    run.setRawData(indexes, positions, int(count));
+    painter.drawGlyphRun(QPointF(), run);
 }
 
 void PlainGlyphs::Batch::add(const QPointF &topLeft, const Run &run, const QColor &ink)
@@ -143,8 +152,8 @@ void PlainGlyphs::Batch::draw(QPainter &painter)
 {
     for (const Inked &inked : m_inked) {
         painter.setPen(inked.ink);
-        inked.table->m_stamps.draw(painter, inked.indexes.constData(), inked.positions.constData(),
-                                   int(inked.indexes.size()));
+        inked.table->drawGlyphs(painter, inked.indexes.constData(), inked.positions.constData(),
+                                inked.indexes.size());
     }
     m_inked.clear();
 }

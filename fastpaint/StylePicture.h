@@ -11,7 +11,8 @@ namespace stylepicture {
 // Device pixels to the painter's pixels on what the painter paints on; pictures for it are made at this ratio.
 qreal pixelRatio(const QPainter &painter);
 
-// Whether a picture copied onto the painter lands as the drawing itself would, pixel for pixel.
+// Whether a picture copied onto the painter lands as the drawing itself would,
+// pixel for pixel; never when plain painting is asked for.
 bool copiesExactly(const QPainter &painter);
 
 // What draw paints at the origin, in size, on a transparent picture for the

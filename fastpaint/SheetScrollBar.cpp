@@ -1,6 +1,6 @@
-#include "sheet/SheetScrollBar.h"
+#include "fastpaint/SheetScrollBar.h"
 
-#include "platform/StylePicture.h"
+#include "fastpaint/StylePicture.h"
 
 #include <QGuiApplication>
 #include <QPainter>

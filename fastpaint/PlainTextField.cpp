@@ -1,6 +1,7 @@
-#include "platform/PlainTextField.h"
+#include "fastpaint/PlainTextField.h"
 
-#include "platform/CachedLookStyle.h"
+#include "fastpaint/CachedLookStyle.h"
+#include "fastpaint/PlainPainting.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -46,7 +47,7 @@ bool PlainTextField::event(QEvent *event)
 std::optional<QColor> PlainTextField::flatBackdrop() const
 {
     const QWidget *parent = parentWidget();
-    if (!parent || isWindow() || !parent->autoFillBackground() || parent->testAttribute(Qt::WA_StyleSheet)
+    if (fastpaint::plainPainting() || !parent || isWindow() || !parent->autoFillBackground() || parent->testAttribute(Qt::WA_StyleSheet)
         || parent->testAttribute(Qt::WA_TranslucentBackground))
         return std::nullopt;
     const QBrush &fill = parent->palette().brush(parent->backgroundRole());
@@ -74,7 +75,7 @@ void PlainTextField::takeBackdrop()
 bool PlainTextField::paintPlainly(QPainter &painter)
 {
     // Whatever the plain field draws besides its text, or a text it may have scrolled, is left to it.
-    if (hasFocus() || hasSelectedText() || echoMode() != QLineEdit::Normal || !inputMask().isEmpty()
+    if (fastpaint::plainPainting() || hasFocus() || hasSelectedText() || echoMode() != QLineEdit::Normal || !inputMask().isEmpty()
         || layoutDirection() != Qt::LeftToRight || !actions().isEmpty() || !qobject_cast<CachedLookStyle *>(style()))
         return false;
     if (!m_glyphs)

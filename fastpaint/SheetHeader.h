@@ -6,7 +6,7 @@
 // text put on from the font's glyph table, once that was seen to look as the
 // style draws it; readings running down a fresh sheet meet a new label a record.
 
-#include "platform/PlainGlyphs.h"
+#include "fastpaint/PlainGlyphs.h"
 
 #include <QFont>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "sheet/SheetHeader.h"
+#include "fastpaint/SheetHeader.h"
 
-#include "platform/StylePicture.h"
+#include "fastpaint/StylePicture.h"
 
 #include <QEvent>
 #include <QImage>

@@ -1,4 +1,6 @@
-#include "platform/StylePicture.h"
+#include "fastpaint/StylePicture.h"
+
+#include "fastpaint/PlainPainting.h"
 
 #include <QPaintEngine>
 
@@ -19,7 +21,7 @@ bool copiesExactly(const QPainter &painter)
 {
     // At a ratio such as 1.5 a widget's edges fall between pixels, where a picture and a drawing round apart.
     const qreal ratio = pixelRatio(painter);
-    return painter.transform().type() <= QTransform::TxTranslate && painter.opacity() == 1.0
+    return !fastpaint::plainPainting() && painter.transform().type() <= QTransform::TxTranslate && painter.opacity() == 1.0
         && painter.compositionMode() == QPainter::CompositionMode_SourceOver && ratio == std::trunc(ratio);
 }
 
