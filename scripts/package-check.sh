@@ -100,6 +100,7 @@ cat "$work/lintian"
 # run: the prefix that runs a command as root in the machine the package goes into.
 if [ "$mode" = chroot ]; then
   chroot_dir=$(mktemp -d /tmp/talm-chroot.XXXXXX)
+  chmod 755 "$chroot_dir"   # apt's own user reads its lists and the package in there
   cache=${XDG_CACHE_HOME:-$HOME/.cache}/talm-debootstrap
   mkdir -p "$cache"
   echo "Making a Debian 12 root in $chroot_dir"
