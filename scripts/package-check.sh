@@ -95,6 +95,10 @@ else
   fail "lintian reports errors"
 fi
 cat "$work/lintian"
+if [ "$failures" -gt 0 ]; then
+  echo "$failures checks of the package file failed: not installing it" >&2
+  exit 1
+fi
 
 # --- Installed, run, removed -------------------------------------------------------------
 # run: the prefix that runs a command as root in the machine the package goes into.
