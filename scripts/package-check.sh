@@ -35,7 +35,10 @@ work=$(mktemp -d)
 chroot_dir=""
 xvfb_pid=""
 cleanup() {
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   if [ -n "$chroot_dir" ]; then
     for mount in dev/pts dev proc; do
       mountpoint -q "$chroot_dir/$mount" && $sudo umount "$chroot_dir/$mount"
@@ -176,7 +179,8 @@ home=/tmp/talm-home.$$
   > "$work/talm.log" 2>&1 &
 talm_pid=$!
 window=""
-for _ in $(seq 100); do
+# A generous wait for a loaded machine: the window only has to come.
+for _ in $(seq 300); do
   window=$(DISPLAY=$host_display xdotool search --onlyvisible --name '^TALM-3$' 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
   sleep 0.2
@@ -185,8 +189,9 @@ if [ -n "$window" ]; then
   pass "the window shows: $(DISPLAY=$host_display xdotool getwindowname "$window")"
   sleep 1
   [ -z "${SHOT:-}" ] || DISPLAY=$host_display import -window root "$SHOT"
+  kill -0 "$talm_pid" 2>/dev/null && pass "the program still runs" || fail "the program ended by itself"
 else
-  fail "no window within 20 s"; cat "$work/talm.log"
+  fail "no window within a minute"; cat "$work/talm.log"
 fi
 kill "$talm_pid" 2>/dev/null || true
 wait "$talm_pid" 2>/dev/null || true
