@@ -364,8 +364,8 @@ void TestReadingsLog::rowCutByAFailedWriteIsEnded()
     QCOMPARE(run->records, 2);
     QCOMPARE(run->readings, 2);
     QCOMPARE(run->cells.size(), 2);
-    QCOMPARE(run->cells.value(record::LoggedRun::key(1, 1)), QStringLiteral("+1.0000"));
-    QCOMPARE(run->cells.value(record::LoggedRun::key(3, 1)), QStringLiteral("+3.0000"));
+    QCOMPARE(run->cells.value(record::LoggedCell{1, 1}), QStringLiteral("+1.0000"));
+    QCOMPARE(run->cells.value(record::LoggedCell{3, 1}), QStringLiteral("+3.0000"));
     QCOMPARE(run->lastRow, 3);
     QCOMPARE(run->lastCounter, QStringLiteral("3"));
 }
