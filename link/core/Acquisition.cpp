@@ -9,7 +9,7 @@
 #include <QMetaMethod>
 #include <utility>
 
-namespace link {
+using namespace link;
 
 namespace {
 bool inGuard(const sheet::SheetCells &cells)
@@ -199,12 +199,13 @@ void Acquisition::onPortFailed()
 {
     startNewStream();
     const CommError failure = *m_port.failure();
+    // Waiting already while the loss is told, so listeners can say so.
+    if (m_reopen)
+        m_watch->start(WatchIntervalMs);
     emit closed();
     emit lost(failure);
-    if (m_reopen) {
-        m_watch->start(WatchIntervalMs);
+    if (m_reopen)
         emit waitingForDeviceBegins();
-    }
 }
 
 void Acquisition::lookForDevice()
@@ -222,5 +223,3 @@ void Acquisition::lookForDevice()
     emit opened();
     emit reopened();
 }
-
-} // namespace link

@@ -28,11 +28,17 @@ class Alarm;
 class Clock;
 } // namespace timing
 
-namespace link {
-
+// Outside the link namespace, so window headers can name it without naming
+// the namespace (which some system headers take for a function of theirs).
 class Acquisition : public QObject {
     Q_OBJECT
 public:
+    using Direction = link::Direction;
+    using Advance = link::Advance;
+    using EnteredRecord = link::EnteredRecord;
+    using RecordFramer = link::RecordFramer;
+    using FramedRecord = link::FramedRecord;
+
     // How often the path of a lost port is looked at.
     static constexpr int WatchIntervalMs = 250;
     // Time spent taking records at one receive event; what is left waits for
@@ -85,7 +91,7 @@ signals:
 
     void opened();   // by open() or by a reopening
     void closed();   // by close() or because the port was lost
-    void lost(const CommError &failure);    // after closed()
+    void lost(const CommError &failure);    // after closed(); waitingForDevice() tells whether it will be reopened
     void waitingForDeviceBegins();          // after lost(), when it is to be reopened
     void reopened(); // after opened(), when a lost device came back
 
@@ -124,5 +130,3 @@ private:
     // warning per arrival in the guard, not one per reading while it stays there.
     std::optional<std::pair<int, int>> m_warnedAt;
 };
-
-} // namespace link

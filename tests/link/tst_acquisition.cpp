@@ -48,7 +48,7 @@ struct Line {
         port.setCommPort(pty.slavePath());
         cells.setRow(1); // where the window starts
         cells.setCol(1);
-        QObject::connect(&model, &link::Acquisition::recordEntered, &model, [this](const link::EnteredRecord &r) {
+        QObject::connect(&model, &Acquisition::recordEntered, &model, [this](const link::EnteredRecord &r) {
             entries.push_back({r.row, r.col, r.value, r.number, r.counter});
             times.push_back(r.msecsSinceEpoch);
             received.push_back(r.received);
@@ -58,7 +58,7 @@ struct Line {
     sheet::SheetCells cells;
     SerialComm port;
     ManualClock clock;
-    link::Acquisition model;
+    Acquisition model;
     std::vector<Entry> entries;
     std::vector<qint64> times;
     QStringList received;
@@ -156,7 +156,7 @@ void TestAcquisition::optionsHoldFromTheNextRecord()
 {
     Line line;
     line.model.setCountText(QStringLiteral("400"));
-    QSignalSpy counterShown(&line.model, &link::Acquisition::counterTextChanged);
+    QSignalSpy counterShown(&line.model, &Acquisition::counterTextChanged);
     line.model.open();
     line.pty.write(record("+01.500"));
     QTRY_COMPARE(line.entries.size(), size_t(1));
@@ -181,7 +181,7 @@ void TestAcquisition::optionsHoldFromTheNextRecord()
 void TestAcquisition::sheetFullOncePerArrival()
 {
     Line line;
-    QSignalSpy full(&line.model, &link::Acquisition::sheetFull);
+    QSignalSpy full(&line.model, &Acquisition::sheetFull);
     line.model.setCountText(QStringLiteral("400"));
     line.cells.setRow(sheet::LastDataRow);
     line.cells.setCol(sheet::LastDataCol);
@@ -206,7 +206,7 @@ void TestAcquisition::closingForgetsAPartRecord()
     line.pty.write(record("+00.001").left(9));
     QTest::qWait(50); // lets the port take the part; no record can come of it
     QVERIFY(line.entries.empty());
-    QSignalSpy closed(&line.model, &link::Acquisition::closed), opened(&line.model, &link::Acquisition::opened);
+    QSignalSpy closed(&line.model, &Acquisition::closed), opened(&line.model, &Acquisition::opened);
     line.model.close();
     line.model.open();
     QCOMPARE(closed.size(), 1);
@@ -241,9 +241,9 @@ void TestAcquisition::watch()
     Line line;
     line.port.setCommPort(name);
     line.model.setReopenWhenDeviceReturns(reopen);
-    QSignalSpy lost(&line.model, &link::Acquisition::lost), closed(&line.model, &link::Acquisition::closed),
-        waiting(&line.model, &link::Acquisition::waitingForDeviceBegins),
-        opened(&line.model, &link::Acquisition::opened), back(&line.model, &link::Acquisition::reopened);
+    QSignalSpy lost(&line.model, &Acquisition::lost), closed(&line.model, &Acquisition::closed),
+        waiting(&line.model, &Acquisition::waitingForDeviceBegins),
+        opened(&line.model, &Acquisition::opened), back(&line.model, &Acquisition::reopened);
     line.model.open();
     before->write(record("+00.001"));
     QTRY_COMPARE(line.entries.size(), size_t(1));
@@ -253,13 +253,13 @@ void TestAcquisition::watch()
     QCOMPARE(closed.size(), 1);
     QCOMPARE(waiting.size(), reopen ? 1 : 0);
     QCOMPARE(line.model.waitingForDevice(), reopen);
-    line.clock.advance(3 * link::Acquisition::WatchIntervalMs); // the name still leads to the lost device
+    line.clock.advance(3 * Acquisition::WatchIntervalMs); // the name still leads to the lost device
     QVERIFY(!line.model.isOpen());
     if (closeWhileWaiting)
         line.model.close();
 
     QVERIFY(pointLink(name, after.slavePath()));
-    line.clock.advance(link::Acquisition::WatchIntervalMs - 1);
+    line.clock.advance(Acquisition::WatchIntervalMs - 1);
     QVERIFY(!line.model.isOpen());
     line.clock.advance(1);
     QCOMPARE(line.model.isOpen(), reopened);

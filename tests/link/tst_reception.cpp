@@ -53,7 +53,7 @@ private slots:
     void counter();
     void sheetFullWarnsOncePerArrival();
     void floodIntoAFullSheetLeavesTheOperatorInCharge();
-    void discardAfterARecordWithNoReturnReachesTheSystem();
+    void recordsBehindARecordWithNoReturnAreKept();
     void readingsWhileOptionDialogsAreOpen();
     void blocksStartAtTheClickedCell_data();
     void blocksStartAtTheClickedCell();
@@ -430,23 +430,30 @@ void TestReception::floodIntoAFullSheetLeavesTheOperatorInCharge()
     QCOMPARE(form.test->text(), QStringLiteral("Communication Start"));
 }
 
-// A record with no carriage return shows no start of the next one: everything
-// waiting then goes, also what one large write left in the system's buffer
-// beyond the first read.
-void TestReception::discardAfterARecordWithNoReturnReachesTheSystem()
+// A record with no carriage return costs nothing behind it: the records that
+// one large write left in the system's buffer beyond the first read are all entered.
+void TestReception::recordsBehindARecordWithNoReturnAreKept()
 {
     LinkFixture f;
     QVERIFY(f.openPort());
     QByteArray write = instrumentRecord("+12.345", "mV    ", '\n');
-    for (int number = 1; number <= 500; ++number) // 10,500 characters: more than one read takes
+    QStringList expected{"ERR"};
+    for (int number = 1; number <= 500; ++number) { // 10,500 characters: more than one read takes
         write += numbered(number);
+        expected << QStringLiteral("+%1").arg(number, 6, 10, QLatin1Char('0'));
+    }
     f.pty.write(write);
     QTRY_COMPARE(f.cell(1, 1), QStringLiteral("ERR"));
-    QTest::qWait(100);
+    // Blocks of 400 down: the 501st record is the 101st of column 2.
+    QTRY_COMPARE(f.cell(101, 2), QStringLiteral("+000500"));
     f.pty.write(numbered(900));
-    QTRY_COMPARE(f.cell(2, 1), QStringLiteral("+000900"));
-    QCOMPARE(enteredDownColumnOne(f), (QStringList{"ERR", "+000900"}));
-    QCOMPARE(f.program.form1().Text3->text(), QStringLiteral("1"));
+    expected << QStringLiteral("+000900");
+    QTRY_COMPARE(f.cell(102, 2), QStringLiteral("+000900"));
+    QStringList entered;
+    for (int index = 0; index < expected.size(); ++index)
+        entered << f.cell(index % 400 + 1, index / 400 + 1);
+    QCOMPARE(entered, expected);
+    QTRY_COMPARE(f.program.form1().Text3->text(), QStringLiteral("501")); // at the next frame
     QVERIFY(f.program.ui.messages.isEmpty()); // the port was not taken for lost
 }
 
