@@ -3,6 +3,7 @@
 #include "platform/FrameClock.h"
 #include "sheet/SheetGrid.h"
 #include "support/PacedWrites.h"
+#include "ManualClock.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -47,6 +48,7 @@ private slots:
     void screenFollowsByFrames();
     void framesNeverFasterThanTheDisplay();
     void fieldsTakeTheLastReadingOfAFrame();
+    void fieldsWaitForTheFrameOnTheClock();
     void framesShowWhatThePortHeldBack();
     void slowReadingDrawnInTheTurnThatTookIt();
     void counter_data();
@@ -254,6 +256,38 @@ void TestReception::fieldsTakeTheLastReadingOfAFrame()
 // Readings crowding in are read a few at a time, the port resting between
 // reads: what it holds back is taken as a frame begins, so the frame shows
 // the last reading that had arrived.
+// The frames on a clock the test moves: a reading within a frame of the last
+// shown waits for the frame, whatever time the machine takes.
+void TestReception::fieldsWaitForTheFrameOnTheClock()
+{
+    ManualClock clock;
+    FrameClock &frames = FrameClock::instance();
+    frames.useClock(clock);
+    struct Restore {
+        ~Restore() { FrameClock::instance().useClock(timing::systemClock()); }
+    } restore;
+    LinkFixture f;
+    QVERIFY(f.openPort());
+    Form1 &form = f.program.form1();
+    f.pty.write(numbered(1));
+    QTRY_COMPARE(f.cell(1, 1), QStringLiteral("+000001"));
+    QCOMPARE(form.Text1->text(), QStringLiteral("+000001")); // the first is shown at once
+    f.pty.write(numbered(2) + numbered(3));
+    QTRY_COMPARE(f.cell(3, 1), QStringLiteral("+000003"));
+    QCOMPARE(form.Text1->text(), QStringLiteral("+000001"));
+    QCOMPARE(form.Text3->text(), QStringLiteral("1"));
+    QVERIFY(frames.pending());
+    clock.advanceNs(frames.intervalNs() - 1);
+    QCOMPARE(form.Text1->text(), QStringLiteral("+000001"));
+    clock.advance(1);
+    QCOMPARE(form.Text1->text(), QStringLiteral("+000003"));
+    QCOMPARE(form.Text3->text(), QStringLiteral("3"));
+    // A frame later, the next reading is shown as it comes.
+    clock.advanceNs(frames.intervalNs());
+    f.pty.write(numbered(4));
+    QTRY_COMPARE(form.Text1->text(), QStringLiteral("+000004"));
+}
+
 void TestReception::framesShowWhatThePortHeldBack()
 {
     LinkFixture f;
