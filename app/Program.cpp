@@ -9,6 +9,10 @@
 #include "link/LineFeed.h"
 #include "link/PortControl.h"
 #include "link/Reception.h"
+#include "link/core/Acquisition.h"
+#include "platform/core/Clock.h"
+#include "platform/core/TextForms.h"
+#include "sheet/SheetGrid.h"
 #include "app/CellEditing.h"
 #include "trend/TrendWindow.h"
 #include "record/RunLog.h"
@@ -20,17 +24,26 @@ Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()
     : m_options(store), m_context{m_forms, ui, m_options},
       m_startupExit(std::make_unique<StartupExit>(m_context, std::move(endProgram))),
       m_cellEditing(std::make_unique<CellEditing>(m_context)),
-      m_reception(std::make_unique<Reception>(m_context)), m_lineFeed(std::make_unique<LineFeed>(m_context)),
-      m_portControl(std::make_unique<PortControl>(m_context)), m_copyCut(std::make_unique<CopyCut>(m_context)),
+      m_acquisition(std::make_unique<Acquisition>(form1().MSFlexGrid1->cells(), *form1().Comm1,
+                                                  timing::systemClock())),
+      m_reception(std::make_unique<Reception>(m_context, *m_acquisition)),
+      m_lineFeed(std::make_unique<LineFeed>(m_context, *m_acquisition)),
+      m_portControl(std::make_unique<PortControl>(m_context, *m_acquisition)),
+      m_copyCut(std::make_unique<CopyCut>(m_context)),
       m_paste(std::make_unique<Paste>(m_context)), m_saveText(std::make_unique<SaveText>(m_context)),
       m_newOpen(std::make_unique<NewOpen>(m_context)), m_trendWindow(new TrendWindow(ui, &form1())),
-      m_runLog(std::make_unique<RunLog>(m_context, *m_reception))
+      m_runLog(std::make_unique<RunLog>(m_context, *m_acquisition))
 {
-    // The trend keeps the whole run, shown or not.
-    QObject::connect(m_reception.get(), &Reception::recordEntered, m_trendWindow,
+    // Every entered record, to all that keep or show the run: the log, the
+    // window's fields and the trend, which keeps the whole run, shown or not.
+    Acquisition *acquisition = m_acquisition.get();
+    QObject::connect(acquisition, &Acquisition::recordEntered, m_runLog.get(), &RunLog::append);
+    QObject::connect(acquisition, &Acquisition::recordEntered, m_reception.get(), &Reception::showRecord);
+    QObject::connect(acquisition, &Acquisition::recordEntered, m_trendWindow,
                      [this](const link::EnteredRecord &record) {
                          m_trendWindow->addReading(record.msecsSinceEpoch, record.value, record.unit);
                      });
+    QObject::connect(acquisition, &Acquisition::recordEntered, m_reception.get(), &Reception::recordEntered);
     QObject::connect(form1().mnuTrend, &QAction::triggered, m_trendWindow,
                      [this] { m_trendWindow->showBeside(&form1()); });
     QObject::connect(m_startupExit.get(), &StartupExit::ending, m_runLog.get(), &RunLog::endRun);
@@ -41,6 +54,14 @@ Program::~Program() = default;
 void Program::start()
 {
     m_startupExit->Form_Load();
+    // The dialogs are made at their first use; until then readings follow the
+    // stored choices, as the dialogs will show them.
+    m_acquisition->setDecimalPeriod(m_options.readTruth(Option::dperiod) && !m_options.readTruth(Option::dcomma));
+    m_acquisition->setDirection(m_options.readTruth(Option::Tate) && !m_options.readTruth(Option::Yoko)
+                                    ? link::Direction::Longitudinal
+                                    : link::Direction::Lateral);
+    m_acquisition->setCountText(m_options.read(Option::Kaigyo));
+    m_acquisition->setReopenWhenDeviceReturns(textforms::parseTruth(m_options.read(Option::Reconnect)).value_or(true));
     form1().show();
     m_startupExit->applyOuterSizeReset();
     form1().test->setFocus(Qt::OtherFocusReason);

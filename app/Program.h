@@ -21,6 +21,7 @@ class SaveText;
 class NewOpen;
 class TrendWindow;
 class RunLog;
+class Acquisition;
 
 class Program {
 public:
@@ -38,6 +39,7 @@ public:
     TrendWindow &trendWindow() { return *m_trendWindow; }
     Reception &reception() { return *m_reception; }
     RunLog &runLog() { return *m_runLog; }
+    Acquisition &acquisition() { return *m_acquisition; }
 
 private:
     OptionStore m_options;
@@ -45,6 +47,7 @@ private:
     Context m_context;
     std::unique_ptr<StartupExit> m_startupExit;
     std::unique_ptr<CellEditing> m_cellEditing;
+    std::unique_ptr<Acquisition> m_acquisition;
     std::unique_ptr<Reception> m_reception;
     std::unique_ptr<LineFeed> m_lineFeed;
     std::unique_ptr<PortControl> m_portControl;

@@ -4,10 +4,10 @@
 #include "forms/Form1.h"
 #include "forms/Forms.h"
 #include "forms/OptionDialog.h"
+#include "link/core/Acquisition.h"
 #include "options/core/OptionStore.h"
 #include "platform/core/TextForms.h"
 #include "platform/UserInteraction.h"
-#include "sheet/SheetGrid.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,9 +20,11 @@ link::Direction directionOf(const Form4 &dialog)
 }
 } // namespace
 
-LineFeed::LineFeed(Context &context) : m_context(context)
+LineFeed::LineFeed(Context &context, Acquisition &acquisition)
+    : m_context(context), m_acquisition(acquisition)
 {
-    connect(context.forms.form1().mnuMove, &QAction::triggered, this, &LineFeed::mnuMove_Click);
+    Form1 &form = context.forms.form1();
+    connect(form.mnuMove, &QAction::triggered, this, &LineFeed::mnuMove_Click);
     context.forms.whenCreated(this, [this](Form4 &dialog) {
         connect(dialog.Text1, &QLineEdit::textChanged, this, &LineFeed::applyCountRule);
         for (QRadioButton *option : {dialog.Option1, dialog.Option2}) {
@@ -32,7 +34,35 @@ LineFeed::LineFeed(Context &context) : m_context(context)
             });
         }
         connect(dialog.Command1, &QPushButton::clicked, this, &LineFeed::Form4_Command1_Click);
+        // What the dialog shows is what the next reading follows: the text as it
+        // stands once every handler ran, which the count rule may have changed.
+        connect(dialog.Text1, &QLineEdit::textChanged, this,
+                [this, &dialog] { m_acquisition.setCountText(dialog.Text1->text()); });
+        connect(dialog.Option1, &QRadioButton::toggled, this,
+                [this, &dialog] { m_acquisition.setDirection(directionOf(dialog)); });
+        connect(&m_acquisition, &Acquisition::countTextChanged, dialog.Text1, [&dialog](const QString &text) {
+            if (dialog.Text1->text() != text)
+                dialog.Text1->setText(text);
+        });
+        connect(&m_acquisition, &Acquisition::directionChanged, &dialog, [&dialog](link::Direction direction) {
+            if (directionOf(dialog) != direction)
+                (direction == link::Direction::Longitudinal ? dialog.Option1 : dialog.Option2)->setChecked(true);
+        });
+        m_acquisition.setCountText(dialog.Text1->text());
+        m_acquisition.setDirection(directionOf(dialog));
     });
+    // The anchors: set where a cell is clicked, read at each reading.
+    const auto bind = [this](QLineEdit *field, void (Acquisition::*set)(const QString &),
+                             void (Acquisition::*changed)(const QString &)) {
+        connect(field, &QLineEdit::textChanged, this, [this, field, set] { (m_acquisition.*set)(field->text()); });
+        connect(&m_acquisition, changed, field, [field](const QString &text) {
+            if (field->text() != text)
+                field->setText(text);
+        });
+        (m_acquisition.*set)(field->text());
+    };
+    bind(form.Drow, &Acquisition::setAnchorRowText, &Acquisition::anchorRowTextChanged);
+    bind(form.Dcol, &Acquisition::setAnchorColText, &Acquisition::anchorColTextChanged);
 }
 
 void LineFeed::mnuMove_Click()
@@ -61,13 +91,4 @@ void LineFeed::Form4_Command1_Click()
     options.write(Option::Tate, textforms::truthWord(dialog.Option1->isChecked()));
     options.write(Option::Yoko, textforms::truthWord(dialog.Option2->isChecked()));
     dialog.hide();
-}
-
-link::Advance LineFeed::advanceCell(Context &context)
-{
-    Form1 &form = context.forms.form1();
-    Form4 &dialog = context.forms.form4();
-    const link::Direction direction = directionOf(dialog);
-    const QLineEdit *anchor = direction == link::Direction::Longitudinal ? form.Drow : form.Dcol;
-    return link::advanceCell(form.MSFlexGrid1->cells(), direction, anchor->text(), dialog.Text1->text());
 }

@@ -4,16 +4,19 @@
 #include "forms/Form1.h"
 #include "forms/Forms.h"
 #include "forms/OptionDialog.h"
+#include "link/core/Acquisition.h"
 #include "options/core/OptionStore.h"
 #include "platform/core/PortName.h"
 #include "platform/core/PortSettings.h"
 #include "platform/core/TextForms.h"
-#include "platform/SerialComm.h"
+#include "platform/core/SerialComm.h"
 #include "platform/UserInteraction.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+
+static_assert(PortControl::WatchIntervalMs == Acquisition::WatchIntervalMs, "one watch interval");
 
 const QString PortControl::StartCaption = QStringLiteral("Communication Start");
 const QString PortControl::CommunicatingCaption = QStringLiteral("Now Communicating");
@@ -51,33 +54,39 @@ QString withDeviceLine(const QString &text, const CommError &error)
 }
 } // namespace
 
-PortControl::PortControl(Context &context) : m_context(context), m_form(context.forms.form1())
+PortControl::PortControl(Context &context, Acquisition &acquisition)
+    : m_context(context), m_form(context.forms.form1()), m_acquisition(acquisition)
 {
-    m_watch.setInterval(WatchIntervalMs);
-    connect(&m_watch, &QTimer::timeout, this, &PortControl::lookForDevice);
     connect(m_form.test, &QPushButton::clicked, this, &PortControl::test_Click);
     connect(m_form.mnuCntrol, &QAction::triggered, this, &PortControl::mnuCntrol_Click);
-    connect(m_form.Comm1, &SerialComm::OnComm, this, &PortControl::Comm1_OnComm);
+    connect(&acquisition, &Acquisition::lost, this, &PortControl::reportPortFailure);
+    connect(&acquisition, &Acquisition::reopened, this,
+            [this] { m_form.test->setText(CommunicatingCaption); });
     context.forms.whenCreated(this, [this](Form2 &dialog) {
         Form2_Load(dialog);
         connect(dialog.btnSet, &QPushButton::clicked, this, &PortControl::btnSet_Click);
+        // Whether a lost port is reopened is what the check box shows at the loss.
+        connect(dialog.chkReconnect, &QCheckBox::toggled, this,
+                [this, &dialog] { m_acquisition.setReopenWhenDeviceReturns(dialog.chkReconnect->isChecked()); });
+        connect(&m_acquisition, &Acquisition::reopenWhenDeviceReturnsChanged, dialog.chkReconnect,
+                &QCheckBox::setChecked);
+        m_acquisition.setReopenWhenDeviceReturns(dialog.chkReconnect->isChecked());
     });
 }
 
 void PortControl::test_Click()
 {
-    SerialComm &comm = *m_form.Comm1;
-    if (m_watch.isActive()) {
-        m_watch.stop();
+    if (m_acquisition.waitingForDevice()) {
+        m_acquisition.stopWaiting();
         return;
     }
-    if (comm.portOpen()) {
-        comm.setPortOpen(false);
+    if (m_acquisition.isOpen()) {
+        m_acquisition.close();
         m_form.test->setText(StartCaption);
         return;
     }
     try {
-        comm.setPortOpen(true);
+        m_acquisition.open();
     } catch (const CommError &error) {
         showPortProblem(&m_form, withDeviceLine(openFailureText(error), error));
         return;
@@ -90,7 +99,7 @@ void PortControl::mnuCntrol_Click()
     if (m_form.Comm1->portOpen())
         return;
     // The operator takes the port in hand.
-    m_watch.stop();
+    m_acquisition.stopWaiting();
     Form2 &dialog = m_context.forms.form2();
     dialog.setPortChoices(portChoices(m_form.Comm1->devices()));
     m_context.ui.showModal(&dialog);
@@ -136,21 +145,13 @@ void PortControl::btnSet_Click()
     dialog.hide();
 }
 
-void PortControl::Comm1_OnComm()
-{
-    SerialComm &comm = *m_form.Comm1;
-    if (comm.commEvent() == SerialComm::comEvPortFailed)
-        reportPortFailure(*comm.failure());
-}
-
 void PortControl::reportPortFailure(const CommError &failure)
 {
     m_form.test->setText(StartCaption);
     QString text = QStringLiteral("The connection to %1 was lost: the device was unplugged or cannot be read. "
                                   "The port is closed.")
                        .arg(failure.device);
-    if (m_context.forms.form2().chkReconnect->isChecked()) {
-        m_watch.start();
+    if (m_acquisition.waitingForDevice()) {
         text += QStringLiteral(" It will be reopened when the device comes back; press %1 to stop waiting.")
                     .arg(StartCaption);
     }
@@ -159,21 +160,12 @@ void PortControl::reportPortFailure(const CommError &failure)
                              MessageIcon::Warning);
 }
 
-void PortControl::lookForDevice()
-{
-    SerialComm &comm = *m_form.Comm1;
-    if (!comm.deviceReturned())
-        return;
-    try {
-        comm.setPortOpen(true);
-    } catch (const CommError &) {
-        return; // not ready yet (rights are often set a moment after the device appears)
-    }
-    m_watch.stop();
-    m_form.test->setText(CommunicatingCaption);
-}
-
 void PortControl::showPortProblem(QWidget *parent, const QString &text)
 {
     m_context.ui.messageBox(parent, text, QStringLiteral("Communication"), MessageIcon::Warning, MessageButtons::Ok);
+}
+
+bool PortControl::waitingForDevice() const
+{
+    return m_acquisition.waitingForDevice();
 }

@@ -6,37 +6,36 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 struct Context;
 class CommError;
 class Form1;
 class Form2;
+class QWidget;
+class Acquisition;
 
 class PortControl : public QObject {
     Q_OBJECT
 public:
-    explicit PortControl(Context &context);
+    PortControl(Context &context, Acquisition &acquisition);
 
     void test_Click();
     void mnuCntrol_Click();
     void Form2_Load(Form2 &dialog);
     void btnSet_Click();
-    void Comm1_OnComm();
 
     static const QString StartCaption;
     static const QString CommunicatingCaption;
 
     // How often the path of a lost port is looked at.
     static constexpr int WatchIntervalMs = 250;
-    bool waitingForDevice() const { return m_watch.isActive(); }
+    bool waitingForDevice() const;
 
 private:
     void reportPortFailure(const CommError &failure);
-    void lookForDevice();
     void showPortProblem(QWidget *parent, const QString &text);
 
     Context &m_context;
     Form1 &m_form;
-    QTimer m_watch;
+    Acquisition &m_acquisition;
 };

@@ -1,34 +1,34 @@
 #pragma once
-// Readings from the serial line into the sheet: each record is shown, counted,
-// entered into the current cell, and the cursor advances. Also the decimal
-// point dialog, which chooses between period and comma.
+// The main window's side of readings: the Data, Unit and counter fields show
+// the last reading at the display's pace, the sheet-full warning, and the
+// decimal point dialog, which chooses between period and comma. The readings
+// themselves go into the sheet through the reading model.
 
-#include "link/core/CellAdvance.h"
 #include "link/core/EnteredRecord.h"
-#include "link/core/RecordStream.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QPoint>
+#include <QString>
 #include <optional>
 
 struct Context;
 class Form1;
 class Form3;
 class QLineEdit;
+class Acquisition;
 
 class Reception : public QObject {
     Q_OBJECT
 public:
-    explicit Reception(Context &context);
+    Reception(Context &context, Acquisition &acquisition);
 
-    void Comm1_OnComm();
+    // Takes each record the model entered.
+    void showRecord(const link::EnteredRecord &record);
     void mnuDp_Click();
     void Form3_Command1_Click();
 
 signals:
-    // After each record is written into its cell, before the cursor advances.
+    // The model's records, for a watch from outside the program (the benchmark).
     void recordEntered(const link::EnteredRecord &record);
 
 private:
@@ -38,9 +38,7 @@ private:
         bool any() const { return value || unit || counter; }
     };
 
-    void takeRecords();
-    link::Advance enterRecord(const QString &record);
-    void startNewStream();
+    void warnSheetFull();
     void showTakenTexts();
     void setFields(const Unshown &texts);
     void holdUntilNextFrame(QLineEdit *field);
@@ -48,10 +46,7 @@ private:
 
     Context &m_context;
     Form1 &m_form;
-    link::RecordStream m_stream; // the receive buffer: the start of a record not yet complete
-    // Where the cursor stood after the last record that warned (column, row): one
-    // warning per arrival in the guard, not one per reading while it stays there.
-    std::optional<QPoint> m_warnedAt;
+    Acquisition &m_acquisition;
     QList<QLineEdit *> m_heldFields; // fields changed since the last frame, drawn at the next
     // The fields' texts after the readings taken at this receive event, shown when it ends.
     struct TakenTexts {
@@ -61,6 +56,6 @@ private:
     // Readings faster than the display: the fields take the last texts of a
     // frame at the frame. A field another hand sets meanwhile keeps that text.
     Unshown m_unshown;
-    QElapsedTimer m_sinceFieldsSet;
+    qint64 m_fieldsSetNs = -1; // on the clock seam
     bool m_settingFields = false;
 };

@@ -3,36 +3,23 @@
 #include "forms/Context.h"
 #include "forms/Form1.h"
 #include "forms/Forms.h"
-#include "link/LineFeed.h"
-#include "link/Reception.h"
-#include "platform/SerialComm.h"
+#include "link/core/Acquisition.h"
+#include "platform/core/Clock.h"
 #include "platform/UserInteraction.h"
 #include "record/core/CrashMark.h"
 #include "record/core/Recovery.h"
 #include "sheet/SheetGrid.h"
 
 #include <QLineEdit>
-#include <QPushButton>
+#include <QTimer>
 
-RunLog::RunLog(Context &context, Reception &reception)
-    : m_context(context), m_reception(reception),
-      m_log(record::logFolder(), QDateTime::currentDateTime(), record::LogWriter::Mode::OwnThread,
-            [this] { return m_clock.elapsed(); })
+RunLog::RunLog(Context &context, Acquisition &acquisition)
+    : m_context(context), m_acquisition(acquisition),
+      m_service(record::logFolder(), QDateTime::currentDateTime(), record::LogWriter::Mode::OwnThread,
+                timing::systemClock())
 {
-    m_clock.start();
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &RunLog::serviceLog);
-    setLogging(true);
-    // Connected after the port's own handlers, so the port is open or closed by now.
-    Form1 &form = context.forms.form1();
-    connect(form.test, &QPushButton::clicked, this, [this, &form] {
-        if (!form.Comm1->portOpen())
-            m_portClosed = true;
-    });
-    connect(form.Comm1, &SerialComm::OnComm, this, [this, &form] {
-        if (form.Comm1->commEvent() == SerialComm::comEvPortFailed)
-            m_portClosed = true;
-    });
+    connect(&m_service, &record::LogService::failed, this, &RunLog::reportFailure);
+    connect(&acquisition, &Acquisition::closed, &m_service, &record::LogService::portClosed);
 }
 
 // Torn down without Exit only in tests and the benchmark: an orderly end all the same.
@@ -41,59 +28,23 @@ RunLog::~RunLog()
     endRun();
 }
 
-void RunLog::setLogging(bool on)
+void RunLog::append(const link::EnteredRecord &record)
 {
-    if (on)
-        connect(&m_reception, &Reception::recordEntered, this, &RunLog::onRecordEntered, Qt::UniqueConnection);
-    else
-        disconnect(&m_reception, &Reception::recordEntered, this, &RunLog::onRecordEntered);
+    if (m_logging)
+        m_service.append(record);
 }
 
-void RunLog::onRecordEntered(const link::EnteredRecord &record)
+void RunLog::reportFailure(const record::LogFailure &failure)
 {
-    // Records come only while the port is open: the first since it was closed
-    // comes from a new opening, by the button or by a reopening after a replug.
-    if (m_portClosed) {
-        m_portClosed = false;
-        m_log.writer().retry();
-    }
-    m_log.append(record);
-    // A record may bring the due nearer, or move it on by doing what was due:
-    // the timer follows, so that it wakes the program only for what is left.
-    const auto due = m_log.msUntilDue();
-    if (!due || !m_timer.isActive() || m_clock.elapsed() + *due != m_timerDue)
-        schedule();
-}
-
-void RunLog::schedule()
-{
-    if (const auto due = m_log.msUntilDue()) {
-        m_timerDue = m_clock.elapsed() + *due;
-        m_timer.start(int(*due));
-    } else {
-        m_timer.stop();
-    }
-}
-
-void RunLog::serviceLog()
-{
-    m_log.service();
-    schedule();
-    reportFailures();
-}
-
-void RunLog::reportFailures()
-{
-    const auto failure = m_log.writer().takeFailure();
-    if (!failure || m_reportPending)
+    if (m_reportPending)
         return;
-    // Shown from the event loop, not from inside reception or this timer, so both go on meanwhile.
+    // Shown from the event loop, not from inside reception or the log's alarm, so both go on meanwhile.
     m_reportPending = true;
     QTimer::singleShot(0, this, [this, failure] {
         m_context.ui.messageBox(&m_context.forms.form1(),
                                 QStringLiteral("The readings log cannot be written in %1: %2. Readings go on into "
                                                "the sheet; the log is tried again when the port is next opened.")
-                                    .arg(failure->folder, failure->reason),
+                                    .arg(failure.folder, failure.reason),
                                 QStringLiteral("Readings log"), MessageIcon::Warning, MessageButtons::Ok);
         m_reportPending = false;
     });
@@ -101,8 +52,7 @@ void RunLog::reportFailures()
 
 void RunLog::endRun()
 {
-    m_timer.stop();
-    m_log.finish();
+    m_service.finish();
 }
 
 void RunLog::offerRecovery()
@@ -131,6 +81,6 @@ void RunLog::offerRecovery()
         form.Text3->setText(run->lastCounter);
         cells.setRow(run->lastRow);
         cells.setCol(run->lastCol);
-        LineFeed::advanceCell(m_context);
+        m_acquisition.advance();
     }
 }

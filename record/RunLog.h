@@ -1,21 +1,19 @@
 #pragma once
-// The readings log of this run, fed by reception, and the offer at start-up to
-// put back what a crashed run left.
+// The readings log of this run, fed by the reading model, and the offer at
+// start-up to put back what a crashed run left.
 
 #include "link/core/EnteredRecord.h"
-#include "record/core/ReadingsLog.h"
+#include "record/core/LogService.h"
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 struct Context;
-class Reception;
+class Acquisition;
 
 class RunLog : public QObject {
     Q_OBJECT
 public:
-    RunLog(Context &context, Reception &reception);
+    RunLog(Context &context, Acquisition &acquisition);
     ~RunLog() override;
 
     // Once the main window shows: asks about each crashed run that left readings.
@@ -24,20 +22,16 @@ public:
     void endRun();
 
     // Off only for the benchmark's figure without the log.
-    void setLogging(bool on);
+    void setLogging(bool on) { m_logging = on; }
+
+    void append(const link::EnteredRecord &record);
 
 private:
-    void onRecordEntered(const link::EnteredRecord &record);
-    void serviceLog();
-    void schedule();
-    void reportFailures();
+    void reportFailure(const record::LogFailure &failure);
 
     Context &m_context;
-    Reception &m_reception;
-    QElapsedTimer m_clock;
-    record::ReadingsLog m_log;
-    QTimer m_timer;
-    qint64 m_timerDue = 0; // on m_clock
+    Acquisition &m_acquisition;
+    record::LogService m_service;
+    bool m_logging = true;
     bool m_reportPending = false;
-    bool m_portClosed = false; // since the last record: a failed log is tried again at the next
 };

@@ -3,6 +3,7 @@
 #include "platform/FrameClock.h"
 #include "sheet/SheetGrid.h"
 #include "support/PacedWrites.h"
+#include "ManualClock.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -47,13 +48,14 @@ private slots:
     void screenFollowsByFrames();
     void framesNeverFasterThanTheDisplay();
     void fieldsTakeTheLastReadingOfAFrame();
+    void fieldsWaitForTheFrameOnTheClock();
     void framesShowWhatThePortHeldBack();
     void slowReadingDrawnInTheTurnThatTookIt();
     void counter_data();
     void counter();
     void sheetFullWarnsOncePerArrival();
     void floodIntoAFullSheetLeavesTheOperatorInCharge();
-    void discardAfterARecordWithNoReturnReachesTheSystem();
+    void recordsBehindARecordWithNoReturnAreKept();
     void readingsWhileOptionDialogsAreOpen();
     void blocksStartAtTheClickedCell_data();
     void blocksStartAtTheClickedCell();
@@ -254,6 +256,38 @@ void TestReception::fieldsTakeTheLastReadingOfAFrame()
 // Readings crowding in are read a few at a time, the port resting between
 // reads: what it holds back is taken as a frame begins, so the frame shows
 // the last reading that had arrived.
+// The frames on a clock the test moves: a reading within a frame of the last
+// shown waits for the frame, whatever time the machine takes.
+void TestReception::fieldsWaitForTheFrameOnTheClock()
+{
+    ManualClock clock;
+    FrameClock &frames = FrameClock::instance();
+    frames.useClock(clock);
+    struct Restore {
+        ~Restore() { FrameClock::instance().useClock(timing::systemClock()); }
+    } restore;
+    LinkFixture f;
+    QVERIFY(f.openPort());
+    Form1 &form = f.program.form1();
+    f.pty.write(numbered(1));
+    QTRY_COMPARE(f.cell(1, 1), QStringLiteral("+000001"));
+    QCOMPARE(form.Text1->text(), QStringLiteral("+000001")); // the first is shown at once
+    f.pty.write(numbered(2) + numbered(3));
+    QTRY_COMPARE(f.cell(3, 1), QStringLiteral("+000003"));
+    QCOMPARE(form.Text1->text(), QStringLiteral("+000001"));
+    QCOMPARE(form.Text3->text(), QStringLiteral("1"));
+    QVERIFY(frames.pending());
+    clock.advanceNs(frames.intervalNs() - 1);
+    QCOMPARE(form.Text1->text(), QStringLiteral("+000001"));
+    clock.advance(1);
+    QCOMPARE(form.Text1->text(), QStringLiteral("+000003"));
+    QCOMPARE(form.Text3->text(), QStringLiteral("3"));
+    // A frame later, the next reading is shown as it comes.
+    clock.advanceNs(frames.intervalNs());
+    f.pty.write(numbered(4));
+    QTRY_COMPARE(form.Text1->text(), QStringLiteral("+000004"));
+}
+
 void TestReception::framesShowWhatThePortHeldBack()
 {
     LinkFixture f;
@@ -430,23 +464,30 @@ void TestReception::floodIntoAFullSheetLeavesTheOperatorInCharge()
     QCOMPARE(form.test->text(), QStringLiteral("Communication Start"));
 }
 
-// A record with no carriage return shows no start of the next one: everything
-// waiting then goes, also what one large write left in the system's buffer
-// beyond the first read.
-void TestReception::discardAfterARecordWithNoReturnReachesTheSystem()
+// A record with no carriage return costs nothing behind it: the records that
+// one large write left in the system's buffer beyond the first read are all entered.
+void TestReception::recordsBehindARecordWithNoReturnAreKept()
 {
     LinkFixture f;
     QVERIFY(f.openPort());
     QByteArray write = instrumentRecord("+12.345", "mV    ", '\n');
-    for (int number = 1; number <= 500; ++number) // 10,500 characters: more than one read takes
+    QStringList expected{"ERR"};
+    for (int number = 1; number <= 500; ++number) { // 10,500 characters: more than one read takes
         write += numbered(number);
+        expected << QStringLiteral("+%1").arg(number, 6, 10, QLatin1Char('0'));
+    }
     f.pty.write(write);
     QTRY_COMPARE(f.cell(1, 1), QStringLiteral("ERR"));
-    QTest::qWait(100);
+    // Blocks of 400 down: the 501st record is the 101st of column 2.
+    QTRY_COMPARE(f.cell(101, 2), QStringLiteral("+000500"));
     f.pty.write(numbered(900));
-    QTRY_COMPARE(f.cell(2, 1), QStringLiteral("+000900"));
-    QCOMPARE(enteredDownColumnOne(f), (QStringList{"ERR", "+000900"}));
-    QCOMPARE(f.program.form1().Text3->text(), QStringLiteral("1"));
+    expected << QStringLiteral("+000900");
+    QTRY_COMPARE(f.cell(102, 2), QStringLiteral("+000900"));
+    QStringList entered;
+    for (int index = 0; index < expected.size(); ++index)
+        entered << f.cell(index % 400 + 1, index / 400 + 1);
+    QCOMPARE(entered, expected);
+    QTRY_COMPARE(f.program.form1().Text3->text(), QStringLiteral("501")); // at the next frame
     QVERIFY(f.program.ui.messages.isEmpty()); // the port was not taken for lost
 }
 
