@@ -49,6 +49,11 @@ StopSignals::~StopSignals()
     g_pipe[0] = g_pipe[1] = -1;
 }
 
+void ignoreBrokenPipes()
+{
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
 void StopSignals::onReadable()
 {
     unsigned char byte = 0;

@@ -29,4 +29,8 @@ private:
     int m_received = 0;
 };
 
+// A reader of standard output that went away (the end of a pipe) is then a
+// failed write the run can report, not a signal that kills it with its log open.
+void ignoreBrokenPipes();
+
 } // namespace logger
