@@ -51,10 +51,17 @@ void RecordSink::service()
 
 void RecordSink::schedule()
 {
-    if (const auto due = m_log.msUntilDue())
-        m_alarm->start(*due);
-    else
+    // Set again only when the due time moved: most records leave it where it was.
+    const auto due = m_log.msUntilDue();
+    if (!due) {
         m_alarm->stop();
+        return;
+    }
+    const qint64 dueAt = m_clock.monotonicMs() + *due;
+    if (m_alarm->isActive() && dueAt == m_alarmDue)
+        return;
+    m_alarmDue = dueAt;
+    m_alarm->start(*due);
 }
 
 void RecordSink::reportFailure()

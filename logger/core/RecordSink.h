@@ -42,6 +42,7 @@ private:
     timing::Clock &m_clock;
     record::ReadingsLog m_log;
     std::unique_ptr<timing::Alarm> m_alarm;
+    qint64 m_alarmDue = 0; // on the clock's monotonic milliseconds
     std::function<void(const QString &)> m_say;
     std::unique_ptr<QFile> m_print; // while rows are printed
     record::TimeText m_printTime;
