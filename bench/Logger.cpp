@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThread>
 
 #include <poll.h>
 #include <stdexcept>
@@ -53,15 +52,16 @@ class LoggerProcess {
 public:
     explicit LoggerProcess(const InstrumentLine &line)
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setReadChannel(QProcess::StandardError);
         m_process.start(QStringLiteral(TALM_LOG), {QStringLiteral("--port"), line.slavePath(),
                                                    QStringLiteral("--log-dir"), m_logs.path()});
-        if (!m_process.waitForStarted())
-            throw std::runtime_error("talm-log did not start");
-        // Started and idle: its port open, its start-up's processor time spent.
-        QThread::msleep(300);
-        if (m_process.state() != QProcess::Running)
-            throw std::runtime_error("talm-log ended at start");
+        // Its port open and its start-up's processor time spent once it says what it reads.
+        QByteArray said;
+        while (!said.contains("Reading ")) {
+            if (!m_process.waitForReadyRead(10000))
+                throw std::runtime_error("talm-log did not open its port: " + said.toStdString());
+            said += m_process.readAllStandardError();
+        }
     }
     ~LoggerProcess()
     {

@@ -52,6 +52,8 @@ int main(int argc, char *argv[])
         say(failure);
         return 1;
     }
+    // Said once the port is open and emptied: what comes from now on is logged.
+    say(QStringLiteral("Reading %1 (%2) into the readings log in %3.").arg(options.port, options.conditions, folder));
     QObject::connect(&stops, &logger::StopSignals::stopRequested, &app, [&run] {
         run.finish();
         QCoreApplication::exit(0);

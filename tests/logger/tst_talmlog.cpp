@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
-#include <poll.h>
 
 // Bytes through a pseudo-terminal and a child process come in milliseconds on a
 // quiet machine, in seconds on a loaded one running the sanitized build.
@@ -89,14 +88,9 @@ struct Run {
     {
         return waitFor([&] { return out.count("\r\n") >= lines; });
     }
-    // A pseudo-terminal whose slave nobody holds shows its master a hang-up until the run opens it.
-    bool waitForOpen(const PseudoTerminal &pty)
-    {
-        return waitFor([&] {
-            pollfd master{pty.master(), POLLIN, 0};
-            return ::poll(&master, 1, 0) >= 0 && !(master.revents & POLLHUP);
-        });
-    }
+    // The port open and emptied: what is written from now on is read.
+    bool waitForOpen(const PseudoTerminal &pty) { return waitForError("Reading " + pty.slavePath()); }
+    bool waitForOpen(const QString &device) { return waitForError("Reading " + device); }
     int endWith(int signal)
     {
         ::kill(pid_t(process.processId()), signal);
@@ -126,6 +120,7 @@ private slots:
     void crashedRunIsNamedAndLeft();
     void replugReopens();
     void lostWithoutReopenEnds();
+    void unwritableLogIsSaidAndReadingGoesOn();
 };
 
 void TestTalmLog::refusals_data()
@@ -240,7 +235,9 @@ void TestTalmLog::recordsIntoTheLogAndOut()
     QVERIFY(QFile::exists(record::markPathFor(log)));
 
     QCOMPARE(run.endWith(signal), 0);
-    QCOMPARE(run.err, QString());
+    QCOMPARE(run.err, QString("talm-log: Reading %1 (%2) into the readings log in %3.\n")
+                          .arg(pty.slavePath(), options.contains("--conditions") ? "19200,n,8,1" : "9600,n,8,1",
+                               run.folder()));
     QVERIFY(!QFile::exists(record::markPathFor(log)));
     const QByteArray logged = contents(log);
     QVERIFY(logged.startsWith(record::LogHeader));
@@ -263,7 +260,7 @@ void TestTalmLog::crashedRunIsNamedAndLeft()
     Run again(QStringList{"--port", pty.slavePath()}, folder.path());
     QVERIFY(again.waitForError(crashed));
     QVERIFY(again.waitForOpen(pty));
-    QCOMPARE(again.err.count(u'\n'), 1);
+    QCOMPARE(again.err.count(u'\n'), 2); // that, and the port read
     QVERIFY2(again.err.startsWith("talm-log: The run logged in " + crashed + " ended without a clean end"),
              qPrintable(again.err));
     pty.write(instrumentRecord("+05.000"));
@@ -281,13 +278,14 @@ void TestTalmLog::replugReopens()
     auto first = std::make_unique<PseudoTerminal>(PseudoTerminal::Slave::Closed);
     QVERIFY(QFile::link(first->slavePath(), byId));
     Run run(QStringList{"--port", byId, "--print"});
-    QVERIFY2(run.waitForOpen(*first), qPrintable(run.err));
+    QVERIFY2(run.waitForOpen(byId), qPrintable(run.err));
     first->write(instrumentRecord("+01.000"));
     QVERIFY(run.waitForRows(1));
 
     first->closeMaster();
     QVERIFY2(run.waitForError("It will be reopened when the device comes back."), qPrintable(run.err));
-    QVERIFY2(run.err.startsWith("talm-log: The connection to " + byId + " was lost"), qPrintable(run.err));
+    QVERIFY2(run.err.section(u'\n', 1).startsWith("talm-log: The connection to " + byId + " was lost"),
+             qPrintable(run.err));
     PseudoTerminal second(PseudoTerminal::Slave::Closed);
     QVERIFY(pointLink(byId, second.slavePath()));
     QVERIFY2(run.waitForError("is back and open again"), qPrintable(run.err));
@@ -315,6 +313,25 @@ void TestTalmLog::lostWithoutReopenEnds()
     QCOMPARE(err.count(u'\n'), 1);
     QVERIFY(!QFile::exists(record::markPathFor(run.log()))); // an orderly end, not a crash
     QCOMPARE(untimed(contents(run.log())).mid(1), QByteArrayList{"1,1,+01.000,V     ,1,DCV   +01.000 V     "});
+}
+
+void TestTalmLog::unwritableLogIsSaidAndReadingGoesOn()
+{
+    PseudoTerminal pty(PseudoTerminal::Slave::Closed);
+    QTemporaryDir temp;
+    const QString file = temp.filePath("not-a-folder");
+    {
+        QFile made(file);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+    }
+    Run run(QStringList{"--port", pty.slavePath(), "--print"}, file + "/talm");
+    QVERIFY(run.waitForOpen(pty));
+    pty.write(instrumentRecord("+01.000"));
+    QVERIFY2(run.waitForError("The readings log cannot be written in " + file + "/talm"), qPrintable(run.err));
+    pty.write(instrumentRecord("+02.000"));
+    QVERIFY(run.waitForRows(2)); // the run goes on
+    QCOMPARE(run.endWith(SIGTERM), 0);
+    QCOMPARE(run.err.count(u'\n'), 2); // said once, after the port's line
 }
 
 QTEST_GUILESS_MAIN(TestTalmLog)

@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <poll.h>
 
 namespace {
 QByteArray contents(const QString &path)
@@ -110,13 +109,11 @@ void TestTalmLogBesideWindow::sameRows()
                                         "--count", count, "--decimal", comma ? "comma" : "period", "--log-dir",
                                         logFolder.path(), "--print"});
     QVERIFY(talmLog.waitForStarted());
-    // Sent once the port is open, as into the window's: till then its master sees a hang-up.
-    const auto slaveOpen = [&] {
-        pollfd master{pty.master(), POLLIN, 0};
-        return ::poll(&master, 1, 0) >= 0 && !(master.revents & POLLHUP);
-    };
-    QTRY_VERIFY(slaveOpen() || talmLog.state() != QProcess::Running);
-    QVERIFY2(slaveOpen(), talmLog.readAllStandardError().constData());
+    // Sent once the port is open, as into the window's.
+    QByteArray said;
+    QTRY_VERIFY((said += talmLog.readAllStandardError()).contains("Reading " + pty.slavePath().toUtf8())
+                || talmLog.state() != QProcess::Running);
+    QVERIFY2(talmLog.state() == QProcess::Running, said.constData());
     pty.write(stream(withBad));
     QByteArray printed;
     QTRY_VERIFY((printed += talmLog.readAllStandardOutput()).count("\r\n") >= 16);
