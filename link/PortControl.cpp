@@ -7,6 +7,7 @@
 #include "link/core/Acquisition.h"
 #include "options/core/OptionStore.h"
 #include "platform/core/PortName.h"
+#include "platform/core/PortProblemText.h"
 #include "platform/core/PortSettings.h"
 #include "platform/core/TextForms.h"
 #include "platform/core/SerialComm.h"
@@ -22,21 +23,6 @@ const QString PortControl::StartCaption = QStringLiteral("Communication Start");
 const QString PortControl::CommunicatingCaption = QStringLiteral("Now Communicating");
 
 namespace {
-QString openFailureText(const CommError &error)
-{
-    switch (error.kind) {
-    case CommError::Kind::NotFound: return QStringLiteral("Cannot open %1: there is no such device.").arg(error.device);
-    case CommError::Kind::PermissionDenied:
-        return QStringLiteral("Cannot open %1: permission denied. The user must be in the dialout group.")
-            .arg(error.device);
-    case CommError::Kind::Busy:
-        return QStringLiteral("Cannot open %1: it is in use by another program.").arg(error.device);
-    case CommError::Kind::Unsupported:
-        return QStringLiteral("Cannot open %1: it is not a serial port.").arg(error.device);
-    default: return QStringLiteral("Cannot open %1: %2.").arg(error.device, error.reason);
-    }
-}
-
 // The second line of a port message: the device, where its name leads, and why.
 QString deviceLine(const CommError &error)
 {

@@ -7,11 +7,13 @@
 
 PseudoTerminal::PseudoTerminal(Slave slave)
 {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    // Not inherited by child processes: a program under test started meanwhile
+    // would hold the line open, and closing the master would unplug nothing.
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_master < 0)
         return;
     const char *slaveName = grantpt(m_master) == 0 && unlockpt(m_master) == 0 ? ptsname(m_master) : nullptr;
-    const int slaveFd = slaveName ? ::open(slaveName, O_RDWR | O_NOCTTY) : -1;
+    const int slaveFd = slaveName ? ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
     termios raw{};
     if (slaveFd < 0 || tcgetattr(slaveFd, &raw) != 0) {
         if (slaveFd >= 0)

@@ -1,0 +1,212 @@
+#include "logger/core/LoggerOptions.h"
+
+#include "platform/core/PortName.h"
+#include "platform/core/PortSettings.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <optional>
+
+namespace logger {
+
+namespace {
+
+const QString Section = QStringLiteral("talm-log");
+
+// The options that take a value, and the switches; the INI file takes the same names.
+const QStringList ValueOptions = {QStringLiteral("port"),   QStringLiteral("conditions"), QStringLiteral("line-feed"),
+                                  QStringLiteral("count"),  QStringLiteral("decimal"),    QStringLiteral("log-dir"),
+                                  QStringLiteral("config")};
+const QStringList Switches = {QStringLiteral("no-reopen"), QStringLiteral("print")};
+
+struct Failure {
+    QString text;
+};
+
+// A setting's text by its name; the command line's when it has one, else the file's.
+class Settings {
+public:
+    void set(const QString &name, const QString &value) { m_values.insert(name, value); }
+    std::optional<QString> value(const QString &name) const
+    {
+        const auto found = m_values.constFind(name);
+        return found == m_values.cend() ? std::nullopt : std::optional<QString>(*found);
+    }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+// A truth from the file; the command line's switches are true by being there.
+bool switchValue(const Settings &settings, const QString &name)
+{
+    const auto text = settings.value(name);
+    if (!text)
+        return false;
+    const QString word = text->trimmed().toLower();
+    if (word == QLatin1String("true") || word == QLatin1String("yes") || word == QLatin1String("1"))
+        return true;
+    if (word == QLatin1String("false") || word == QLatin1String("no") || word == QLatin1String("0"))
+        return false;
+    throw Failure{QStringLiteral("%1 must be true or false, not \"%2\".").arg(name, *text)};
+}
+
+void readConfig(const QString &path, Settings &settings)
+{
+    const QFileInfo file(path);
+    if (!file.isFile() || !file.isReadable())
+        throw Failure{QStringLiteral("Cannot read the config file %1: %2.")
+                          .arg(path, file.exists() ? QStringLiteral("it is not a readable file")
+                                                   : QStringLiteral("there is no such file"))};
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        throw Failure{QStringLiteral("Cannot read the config file %1: it is not an INI file.").arg(path)};
+    for (const QString &key : ini.allKeys()) {
+        const int slash = key.indexOf(QLatin1Char('/'));
+        const QString group = slash < 0 ? QString() : key.left(slash);
+        const QString name = key.mid(slash + 1);
+        if (group != Section)
+            throw Failure{QStringLiteral("The config file %1 has \"%2\" outside its [%3] section.")
+                              .arg(path, key, Section)};
+        if ((!ValueOptions.contains(name) && !Switches.contains(name)) || name == QLatin1String("config"))
+            throw Failure{QStringLiteral("The config file %1 has an unknown key \"%2\".").arg(path, name)};
+        settings.set(name, ini.value(key).toString());
+    }
+}
+
+LoggerOptions resolve(const Settings &settings)
+{
+    LoggerOptions options;
+    const auto port = settings.value(QStringLiteral("port"));
+    if (!port || port->isEmpty())
+        throw Failure{QStringLiteral("No port: give --port PATH.")};
+    const auto path = devicePathForPort(*port);
+    if (!path)
+        throw Failure{QStringLiteral("\"%1\" is not a port number or the path of a device.").arg(*port)};
+    options.port = *path;
+
+    if (const auto conditions = settings.value(QStringLiteral("conditions"))) {
+        if (!parsePortSettings(*conditions))
+            throw Failure{QStringLiteral("\"%1\" is not a port settings text such as 9600,n,8,1: speed, parity n, "
+                                         "e, o, m or s, data bits 5 to 8, stop bits 1 or 2.")
+                              .arg(*conditions)};
+        options.conditions = *conditions;
+    }
+    if (const auto lineFeed = settings.value(QStringLiteral("line-feed"))) {
+        if (*lineFeed == QLatin1String("down"))
+            options.lineFeed = link::Direction::Longitudinal;
+        else if (*lineFeed == QLatin1String("across"))
+            options.lineFeed = link::Direction::Lateral;
+        else
+            throw Failure{QStringLiteral("--line-feed must be down or across, not \"%1\".").arg(*lineFeed)};
+    }
+    // The window's limits: a column of 400 rows, a row of 100 columns.
+    const int limit = options.lineFeed == link::Direction::Longitudinal ? 400 : 100;
+    if (const auto count = settings.value(QStringLiteral("count"))) {
+        bool ok = false;
+        const int n = count->trimmed().toInt(&ok);
+        if (!ok || n < 1 || n > limit)
+            throw Failure{QStringLiteral("--count must be a whole number from 1 to %1 for this line feed, not \"%2\".")
+                              .arg(limit)
+                              .arg(*count)};
+        options.count = n;
+    } else {
+        options.count = limit;
+    }
+    if (const auto decimal = settings.value(QStringLiteral("decimal"))) {
+        if (*decimal == QLatin1String("period"))
+            options.decimalPeriod = true;
+        else if (*decimal == QLatin1String("comma"))
+            options.decimalPeriod = false;
+        else
+            throw Failure{QStringLiteral("--decimal must be period or comma, not \"%1\".").arg(*decimal)};
+    }
+    if (const auto logDir = settings.value(QStringLiteral("log-dir"))) {
+        if (logDir->isEmpty())
+            throw Failure{QStringLiteral("--log-dir must name a folder.")};
+        options.logDir = *logDir;
+    }
+    options.reopen = !switchValue(settings, QStringLiteral("no-reopen"));
+    options.print = switchValue(settings, QStringLiteral("print"));
+    return options;
+}
+
+} // namespace
+
+ParsedCommandLine parseCommandLine(const QStringList &arguments, const QString &version)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral(
+        "Takes the readings of a measuring instrument on a serial line into the readings log, as TALM-3's window\n"
+        "does, without a window: for a bench PC without a desktop, or as a service. The log is\n"
+        "$XDG_STATE_HOME/talm/readings-<start time>.csv (~/.local/state/talm when XDG_STATE_HOME is unset).\n"
+        "It runs until SIGINT or SIGTERM, which close the log (exit status 0). A port that cannot be opened\n"
+        "gives exit status 1; bad arguments or an unreadable config file, 2."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    parser.addOptions({
+        {QStringLiteral("port"), QStringLiteral("The serial port: a device path, or a port number (1 is /dev/ttyS0)."),
+         QStringLiteral("PATH")},
+        {QStringLiteral("conditions"), QStringLiteral("Speed, parity (n, e, o, m, s), data bits, stop bits. Default 9600,n,8,1."),
+         QStringLiteral("SETTINGS")},
+        {QStringLiteral("line-feed"),
+         QStringLiteral("down: readings fill a column, then the next; across: a row, then the next. Default down."),
+         QStringLiteral("down|across")},
+        {QStringLiteral("count"),
+         QStringLiteral("Cells filled before the next column or row: 1 to 400 down, 1 to 100 across. Default the "
+                        "whole column or row."),
+         QStringLiteral("N")},
+        {QStringLiteral("decimal"), QStringLiteral("The decimal mark written into the values. Default period."),
+         QStringLiteral("period|comma")},
+        {QStringLiteral("log-dir"), QStringLiteral("The folder of the readings log instead of $XDG_STATE_HOME/talm."),
+         QStringLiteral("DIR")},
+        {QStringLiteral("no-reopen"),
+         QStringLiteral("End (exit status 1) when the port is lost, instead of reopening it when the device comes back.")},
+        {QStringLiteral("print"),
+         QStringLiteral("Also write each record to standard output as one line of the log's columns.")},
+        {QStringLiteral("config"),
+         QStringLiteral("Read the options from the [talm-log] section of an INI file, keys named as the options "
+                        "(port=/dev/ttyUSB0, print=true); the command line overrides it."),
+         QStringLiteral("FILE")},
+    });
+
+    ParsedCommandLine parsed;
+    const bool parsedOk = parser.parse(arguments);
+    if (parsedOk && (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))) {
+        parsed.outcome = ParsedCommandLine::Outcome::Help;
+        parsed.text = parser.helpText();
+        return parsed;
+    }
+    if (parsedOk && parser.isSet(versionOption)) {
+        parsed.outcome = ParsedCommandLine::Outcome::Version;
+        parsed.text = QStringLiteral("talm-log %1\n").arg(version);
+        return parsed;
+    }
+    try {
+        if (!parsedOk)
+            throw Failure{parser.errorText()};
+        if (!parser.positionalArguments().isEmpty())
+            throw Failure{QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst())};
+        Settings settings;
+        if (parser.isSet(QStringLiteral("config")))
+            readConfig(parser.value(QStringLiteral("config")), settings);
+        for (const QString &name : ValueOptions) {
+            if (name != QLatin1String("config") && parser.isSet(name))
+                settings.set(name, parser.value(name));
+        }
+        for (const QString &name : Switches) {
+            if (parser.isSet(name))
+                settings.set(name, QStringLiteral("true"));
+        }
+        parsed.options = resolve(settings);
+        parsed.outcome = ParsedCommandLine::Outcome::Run;
+    } catch (const Failure &failure) {
+        parsed.text = failure.text;
+    }
+    return parsed;
+}
+
+} // namespace logger

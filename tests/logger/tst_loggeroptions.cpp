@@ -1,0 +1,153 @@
+#include "logger/core/LoggerOptions.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using logger::ParsedCommandLine;
+using Outcome = ParsedCommandLine::Outcome;
+
+namespace {
+// "port conditions down|across count period|comma logDir reopen|no-reopen print|quiet"
+QString summary(const logger::LoggerOptions &o)
+{
+    return QStringList{o.port,
+                       o.conditions,
+                       o.lineFeed == link::Direction::Longitudinal ? "down" : "across",
+                       QString::number(o.count),
+                       o.decimalPeriod ? "period" : "comma",
+                       o.logDir.isEmpty() ? "-" : o.logDir,
+                       o.reopen ? "reopen" : "no-reopen",
+                       o.print ? "print" : "quiet"}
+        .join(' ');
+}
+} // namespace
+
+// The command line and the config file under it, as the service and a person give them.
+class TestLoggerOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void helpAndVersion();
+};
+
+void TestLoggerOptions::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("config"); // written to a file and given with --config first, when not empty
+    QTest::addColumn<QString>("expected");  // summary() of the options, or the start of the error line
+
+    const QString defaults = "/dev/pts/7 9600,n,8,1 down 400 period - reopen quiet";
+    QTest::newRow("port only") << QStringList{"--port", "/dev/pts/7"} << QByteArray() << defaults;
+    QTest::newRow("port=value, single dash")
+        << QStringList{"--port=/dev/pts/7"} << QByteArray() << defaults;
+    QTest::newRow("a port number") << QStringList{"-port", "3"} << QByteArray()
+                                   << "/dev/ttyS2 9600,n,8,1 down 400 period - reopen quiet";
+    QTest::newRow("everything")
+        << QStringList{"--port", "/dev/x", "--conditions", "19200,e,7,2", "--line-feed", "across", "--count", "5",
+                       "--decimal", "comma", "--log-dir", "/tmp/l", "--no-reopen", "--print"}
+        << QByteArray() << "/dev/x 19200,e,7,2 across 5 comma /tmp/l no-reopen print";
+    QTest::newRow("across fills a whole row by default")
+        << QStringList{"--port", "/dev/x", "--line-feed", "across"} << QByteArray()
+        << "/dev/x 9600,n,8,1 across 100 period - reopen quiet";
+    QTest::newRow("config alone")
+        << QStringList{} << QByteArray("[talm-log]\nport=/dev/ttyUSB0\nconditions=\"4800,n,8,1\"\nline-feed=across\n"
+                                       "count=10\ndecimal=comma\nlog-dir=/var/lib/talm\nno-reopen=true\nprint=yes\n")
+        << "/dev/ttyUSB0 4800,n,8,1 across 10 comma /var/lib/talm no-reopen print";
+    QTest::newRow("the command line overrides the config")
+        << QStringList{"--port", "/dev/b", "--count", "7", "--print"}
+        << QByteArray("[talm-log]\nport=/dev/a\ncount=3\nprint=false\nno-reopen=false\n")
+        << "/dev/b 9600,n,8,1 down 7 period - reopen print";
+
+    QTest::newRow("no port") << QStringList{} << QByteArray() << "No port: give --port PATH.";
+    QTest::newRow("no port in the config") << QStringList{} << QByteArray("[talm-log]\nprint=true\n")
+                                           << "No port: give --port PATH.";
+    QTest::newRow("a relative path") << QStringList{"--port", "ttyUSB0"} << QByteArray()
+                                     << "\"ttyUSB0\" is not a port number or the path of a device.";
+    QTest::newRow("port without its value") << QStringList{"--port"} << QByteArray() << "Missing value after '--port'.";
+    QTest::newRow("unknown option") << QStringList{"--port", "/dev/x", "--baud", "9600"} << QByteArray()
+                                    << "Unknown option 'baud'.";
+    QTest::newRow("a stray argument") << QStringList{"--port", "/dev/x", "now"} << QByteArray()
+                                      << "Unexpected argument 'now'.";
+    QTest::newRow("bad conditions") << QStringList{"--port", "/dev/x", "--conditions", "9600,n,8,1.5"} << QByteArray()
+                                    << "\"9600,n,8,1.5\" is not a port settings text";
+    QTest::newRow("bad line feed") << QStringList{"--port", "/dev/x", "--line-feed", "Down"} << QByteArray()
+                                   << "--line-feed must be down or across, not \"Down\".";
+    QTest::newRow("count not a number") << QStringList{"--port", "/dev/x", "--count", "ten"} << QByteArray()
+                                        << "--count must be a whole number from 1 to 400";
+    QTest::newRow("count zero") << QStringList{"--port", "/dev/x", "--count", "0"} << QByteArray()
+                                << "--count must be a whole number from 1 to 400";
+    QTest::newRow("count past a row") << QStringList{"--port", "/dev/x", "--line-feed", "across", "--count", "101"}
+                                      << QByteArray() << "--count must be a whole number from 1 to 100";
+    QTest::newRow("bad decimal") << QStringList{"--port", "/dev/x", "--decimal", "."} << QByteArray()
+                                 << "--decimal must be period or comma, not \".\".";
+    QTest::newRow("empty log dir") << QStringList{"--port", "/dev/x", "--log-dir", ""} << QByteArray()
+                                   << "--log-dir must name a folder.";
+    QTest::newRow("config: unknown key") << QStringList{} << QByteArray("[talm-log]\nport=/dev/x\nbaud=9600\n")
+                                         << "The config file %1 has an unknown key \"baud\".";
+    QTest::newRow("config: key outside the section") << QStringList{} << QByteArray("port=/dev/x\n")
+                                                     << "The config file %1 has \"port\" outside its [talm-log] section.";
+    QTest::newRow("config: another section") << QStringList{} << QByteArray("[talm]\nport=/dev/x\n")
+                                             << "The config file %1 has \"talm/port\" outside its [talm-log] section.";
+    QTest::newRow("config: a bad switch") << QStringList{} << QByteArray("[talm-log]\nport=/dev/x\nprint=sometimes\n")
+                                          << "print must be true or false, not \"sometimes\".";
+    QTest::newRow("config: bad value checked as on the command line")
+        << QStringList{} << QByteArray("[talm-log]\nport=/dev/x\ncount=-3\n")
+        << "--count must be a whole number from 1 to 400";
+    QTest::newRow("config: a config key") << QStringList{} << QByteArray("[talm-log]\nport=/dev/x\nconfig=/etc/y\n")
+                                          << "The config file %1 has an unknown key \"config\".";
+}
+
+void TestLoggerOptions::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, config);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    const QString configPath = folder.filePath("bench.ini");
+    if (!config.isEmpty()) {
+        QFile file(configPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(config);
+        file.close();
+        arguments.prepend(configPath);
+        arguments.prepend("--config");
+    }
+    const ParsedCommandLine parsed = logger::parseCommandLine(QStringList{"talm-log"} + arguments, "3.0");
+    if (expected.startsWith('/')) {
+        QVERIFY2(parsed.outcome == Outcome::Run, qPrintable(parsed.text));
+        QCOMPARE(summary(parsed.options), expected);
+    } else {
+        QVERIFY(parsed.outcome == Outcome::Error);
+        const QString line = expected.contains("%1") ? expected.arg(configPath) : expected;
+        QVERIFY2(parsed.text.startsWith(line), qPrintable(parsed.text));
+        QVERIFY(!parsed.text.contains('\n'));
+    }
+}
+
+void TestLoggerOptions::helpAndVersion()
+{
+    const auto help = logger::parseCommandLine({"talm-log", "--help"}, "3.0");
+    QVERIFY(help.outcome == Outcome::Help);
+    for (const char *option : {"--port", "--conditions", "--line-feed", "--count", "--decimal", "--log-dir",
+                               "--no-reopen", "--print", "--config", "--version", "[talm-log]"})
+        QVERIFY2(help.text.contains(option), option);
+    // Help wins over what else is wrong, as it does for the window.
+    QVERIFY(logger::parseCommandLine({"talm-log", "--count", "x", "--help"}, "3.0").outcome == Outcome::Help);
+    const auto version = logger::parseCommandLine({"talm-log", "--version"}, "3.0");
+    QVERIFY(version.outcome == Outcome::Version);
+    QCOMPARE(version.text, QString("talm-log 3.0\n"));
+
+    // A config file that cannot be read: named in the line.
+    const auto missing = logger::parseCommandLine({"talm-log", "--config", "/nonexistent/x.ini"}, "3.0");
+    QVERIFY(missing.outcome == Outcome::Error);
+    QCOMPARE(missing.text, QString("Cannot read the config file /nonexistent/x.ini: there is no such file."));
+    QTemporaryDir folder;
+    const auto notFile = logger::parseCommandLine({"talm-log", "--config", folder.path()}, "3.0");
+    QVERIFY(notFile.outcome == Outcome::Error);
+    QVERIFY2(notFile.text.endsWith("it is not a readable file."), qPrintable(notFile.text));
+}
+
+QTEST_GUILESS_MAIN(TestLoggerOptions)
+#include "tst_loggeroptions.moc"
