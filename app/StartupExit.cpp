@@ -6,7 +6,7 @@
 #include "forms/OptionDialog.h"
 #include "options/core/OptionStore.h"
 #include "platform/core/TextForms.h"
-#include "platform/SerialComm.h"
+#include "platform/core/SerialComm.h"
 #include "platform/Twips.h"
 #include "sheet/SheetGrid.h"
 

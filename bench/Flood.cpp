@@ -9,7 +9,7 @@
 #include "forms/Forms.h"
 #include "forms/OptionDialog.h"
 #include "link/Reception.h"
-#include "platform/SerialComm.h"
+#include "platform/core/SerialComm.h"
 #include "sheet/SheetGrid.h"
 
 #include <QEventLoop>

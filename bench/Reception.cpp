@@ -7,7 +7,7 @@
 #include "bench/Lines.h"
 #include "forms/Form1.h"
 #include "link/Reception.h"
-#include "platform/SerialComm.h"
+#include "platform/core/SerialComm.h"
 #include "sheet/SheetGrid.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "platform/CachedLookStyle.h"
 #include "platform/PlainTextField.h"
 #include "platform/MouseButton.h"
-#include "platform/SerialComm.h"
+#include "platform/core/SerialComm.h"
 #include "platform/Twips.h"
 #include "platform/WrappingControls.h"
 #include "sheet/SheetGrid.h"

@@ -8,7 +8,7 @@
 #include "platform/core/PortName.h"
 #include "platform/core/PortSettings.h"
 #include "platform/core/TextForms.h"
-#include "platform/SerialComm.h"
+#include "platform/core/SerialComm.h"
 #include "platform/UserInteraction.h"
 
 #include <QCheckBox>

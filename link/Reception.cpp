@@ -9,7 +9,7 @@
 #include "options/core/OptionStore.h"
 #include "platform/FrameClock.h"
 #include "platform/core/TextForms.h"
-#include "platform/SerialComm.h"
+#include "platform/core/SerialComm.h"
 #include "platform/UserInteraction.h"
 #include "sheet/SheetGrid.h"
 

@@ -5,7 +5,7 @@
 #include "forms/Forms.h"
 #include "link/LineFeed.h"
 #include "link/Reception.h"
-#include "platform/SerialComm.h"
+#include "platform/core/SerialComm.h"
 #include "platform/UserInteraction.h"
 #include "record/core/Recovery.h"
 #include "sheet/SheetGrid.h"

@@ -1,6 +1,6 @@
 #include "tools/PseudoTerminal.h"
 
-#include "platform/SerialComm.h"
+#include "platform/core/SerialComm.h"
 #include "support/PacedWrites.h"
 #include "support/Waits.h"
 

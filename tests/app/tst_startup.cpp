@@ -3,7 +3,7 @@
 #include "app/StartupExit.h"
 #include "forms/Form1.h"
 #include "forms/OptionDialog.h"
-#include "platform/SerialComm.h"
+#include "platform/core/SerialComm.h"
 #include "sheet/SheetGrid.h"
 
 #include <QComboBox>

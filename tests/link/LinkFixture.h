@@ -7,7 +7,7 @@
 
 #include "forms/Form1.h"
 #include "forms/OptionDialog.h"
-#include "platform/SerialComm.h"
+#include "platform/core/SerialComm.h"
 #include "sheet/core/SheetCells.h"
 
 #include <QComboBox>

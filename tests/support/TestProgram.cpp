@@ -2,7 +2,7 @@
 
 #include "forms/Form1.h"
 #include "forms/OptionDialog.h"
-#include "platform/SerialComm.h"
+#include "platform/core/SerialComm.h"
 #include "sheet/SheetGrid.h"
 
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "platform/SerialComm.h"
+#include "platform/core/SerialComm.h"
 
 #include "platform/core/PortSettings.h"
 
