@@ -1,5 +1,6 @@
 // Readings one per line, as bench instruments print them.
 
+#include "link/core/LineRecordFramer.h"
 #include "link/core/LineRecords.h"
 #include "link/core/ReadingRecord.h"
 
@@ -51,6 +52,7 @@ private slots:
     void commaChoiceAppliesToLineValues();
     void settledAndUnsettledMarkers_data();
     void settledAndUnsettledMarkers();
+    void framerAsTheModelDrivesIt();
 };
 
 void TestLineRecords::instrumentLines_data()
@@ -210,6 +212,45 @@ void TestLineRecords::settledAndUnsettledMarkers()
     QCOMPARE(reading.value, value);
     if (!value.isEmpty())
         QCOMPARE(reading.unit, QStringLiteral("g"));
+}
+
+// The model hands over what the framer wants and takes what it finds, and a
+// new stream (the port opened again) forgets a line begun.
+void TestLineRecords::framerAsTheModelDrivesIt()
+{
+    link::LineFormat format;
+    format.stableMarker = QStringLiteral("S S");
+    format.unstableMarker = QStringLiteral("S D");
+    QStringList unsettled;
+    link::LineRecordFramer framer(format, [&](const QString &received, const link::Reading &reading) {
+        unsettled << received + QStringLiteral(" -> ") + reading.value + u'|' + reading.unit;
+    });
+    const QString overlong(link::LineFramer::MaxLineLength + 1, u'5');
+    const QString sent = "S S     100.00 g\r\nS D      99.98 g\r\nES\r\n" + overlong + "\r\n\r\nS S 1.5 kg\r\nS S 2";
+
+    QStringList entries;
+    qsizetype at = 0;
+    for (;;) {
+        if (const auto record = framer.next()) {
+            entries << (record->reading ? record->reading->value + u'|' + record->reading->unit
+                                        : QStringLiteral("ERR ") + record->received.left(10));
+            continue;
+        }
+        if (at == sent.size())
+            break;
+        QVERIFY(framer.wanted() >= 1);
+        framer.take(sent.mid(at, framer.wanted()));
+        at += framer.wanted();
+    }
+    QCOMPARE(entries, (QStringList{"100.00|g", "ERR ES", "ERR 5555555555", "1.5|kg"}));
+    QCOMPARE(unsettled, QStringList{"S D      99.98 g -> 99.98|g"});
+
+    framer.clear();
+    framer.take(QStringLiteral(" V\r\n"));
+    const auto after = framer.next();
+    QVERIFY(after);
+    QCOMPARE(after->received, QStringLiteral(" V")); // not "S S 2 V"
+    QVERIFY(!after->reading);
 }
 
 QTEST_GUILESS_MAIN(TestLineRecords)
