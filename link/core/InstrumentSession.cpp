@@ -17,10 +17,6 @@ InstrumentSession::InstrumentSession(Acquisition &model, timing::Clock &clock, S
         if (m_pacer)
             m_pacer->stop();
     });
-    connect(&m_model, &Acquisition::recordEntered, this, [this] {
-        if (m_pacer)
-            m_pacer->recordReceived();
-    });
 }
 
 InstrumentSession::~InstrumentSession() = default;
@@ -29,6 +25,9 @@ void InstrumentSession::use(const InstrumentProfile &profile)
 {
     m_profile = profile;
     m_pacer.reset();
+    // Listened to only while asking: the model fills an entered record's
+    // fields only for a listener.
+    disconnect(m_replies);
     if (profile.format == RecordFormat::Line)
         m_model.setFramer(std::make_unique<LineRecordFramer>(
             profile.line, [this](const QString &received, const Reading &reading) { onUnsettled(received, reading); }));
@@ -45,6 +44,7 @@ void InstrumentSession::use(const InstrumentProfile &profile)
     };
     events.notAnswering = [this] { emit notAnswering(); };
     m_pacer = std::make_unique<QueryPacer>(m_clock, profile.query, profile.everyMs, profile.timeoutMs, events);
+    m_replies = connect(&m_model, &Acquisition::recordEntered, this, [this] { m_pacer->recordReceived(); });
     if (m_model.isOpen())
         m_pacer->start();
 }

@@ -53,6 +53,7 @@ private:
     Send m_send;
     InstrumentProfile m_profile;
     std::unique_ptr<QueryPacer> m_pacer;
+    QMetaObject::Connection m_replies;
 };
 
 } // namespace link

@@ -81,6 +81,15 @@ void TestInstrumentSession::queriedBalance()
     bench.clock.advance(10'000);
     QCOMPARE(bench.sent.size(), 6);
     QCOMPARE(bench.clock.activeAlarms(), 0);
+
+    // Another profile, unasked: nothing more is sent, before or after a reading.
+    bench.session.use(link::fixedRecordProfile());
+    bench.model.open();
+    bench.pty.write("DCV   +12.345 mV    \r");
+    QTRY_COMPARE(bench.sheet.size(), 2);
+    bench.clock.advance(10'000);
+    QCOMPARE(bench.sent.size(), 6);
+    QCOMPARE(bench.logOnly.size(), 4);
 }
 
 void TestInstrumentSession::linesWithoutQueryAndBackToFixed()
