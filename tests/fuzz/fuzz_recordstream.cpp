@@ -1,52 +1,45 @@
 // Readings from a line carrying the input, as the port may hand it over in
-// chunks cut anywhere: the same readings whatever the cuts. Where a malformed
-// record shows no carriage return the characters waiting are dropped, and what
-// waits depends on the cuts, so readings are compared up to that point.
+// chunks cut anywhere: the same readings whatever the cuts, and after a
+// malformed record the framer waits rather than guesses, so nothing depends on them.
 // Input: a byte n, n cut positions (one byte each, cumulative), then the line.
 
 #include "Fuzz.h"
 
 #include "link/core/ReadingRecord.h"
-#include "link/core/RecordStream.h"
+#include "link/core/RecordFramer.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <vector>
 
 namespace {
-struct Received {
-    QStringList entries; // a value, or "ERR"
-    bool dropped = false;
-};
-
-// Records are taken as reception takes them: once enough characters wait.
-Received receive(const QString &line, std::vector<qsizetype> cuts)
+// Records are taken as the model takes them: once enough characters wait.
+QStringList receive(const QString &line, std::vector<qsizetype> cuts)
 {
     cuts.push_back(line.size());
-    link::RecordStream stream;
-    Received result;
+    link::FixedRecordFramer framer;
+    QStringList entries; // a value, or "ERR"
     QString waiting;
     qsizetype at = 0;
     for (qsizetype cut : cuts) {
         waiting += line.mid(at, cut - at);
         at = cut;
-        while (waiting.size() >= stream.missing()) {
-            const int taken = stream.missing();
-            const QString record = stream.complete(waiting.left(taken));
-            waiting.remove(0, taken);
-            if (const auto reading = link::parseRecord(record)) {
-                require(record.size() == link::RecordLength && line.contains(record), "a reading is a record sent");
-                result.entries << reading->value;
-            } else {
-                result.entries << QStringLiteral("ERR");
-                if (!stream.resync(record)) {
-                    result.dropped = true;
-                    return result;
-                }
+        for (;;) {
+            if (const auto record = framer.next()) {
+                require(record->received.size() == link::RecordLength && line.contains(record->received),
+                        "a record is 21 characters sent");
+                entries << (record->reading ? record->reading->value : QStringLiteral("ERR"));
+                continue;
             }
+            const int wanted = framer.wanted();
+            require(wanted >= 1 && wanted <= link::RecordLength, "the framer asks for what a record can need");
+            if (waiting.size() < wanted)
+                break;
+            framer.take(waiting.left(wanted));
+            waiting.remove(0, wanted);
         }
     }
-    return result;
+    return entries;
 }
 } // namespace
 
@@ -62,10 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         at = std::min<qsizetype>(at + data[1 + i], line.size());
         cuts.push_back(at);
     }
-    const Received whole = receive(line, {});
-    const Received cut = receive(line, cuts);
-    require(whole.entries == cut.entries, "the same readings wherever the line is cut");
-    require(whole.dropped == cut.dropped, "the same drop wherever the line is cut");
-    require(whole.entries.size() <= line.size(), "every entry takes a character from the line");
+    const QStringList whole = receive(line, {});
+    const QStringList cut = receive(line, cuts);
+    require(whole == cut, "the same readings wherever the line is cut");
+    require(whole.size() <= line.size(), "every entry takes a character from the line");
+    // A record standing alone after the line is always found, whatever came before.
+    const QString good = QStringLiteral("DCV   +01.234 mV    \r");
+    const QStringList after = receive(line + good + good, {});
+    require(after.size() >= 2 && after.mid(after.size() - 2) == QStringList({"+01.234", "+01.234"}),
+            "the good records behind any line are entered");
     return 0;
 }

@@ -1,5 +1,5 @@
 #include "link/core/ReadingRecord.h"
-#include "link/core/RecordStream.h"
+#include "link/core/RecordFramer.h"
 
 #include <QTest>
 
@@ -9,22 +9,26 @@ QString record(const QString &value, QChar terminator = QLatin1Char('\r'))
     return QStringLiteral("DCV   ") + value + QStringLiteral(" mV    ") + terminator;
 }
 
-// What a line carrying this text gives, record by record: the value of each
-// well-formed one, "ERR" for each malformed one.
-QStringList entries(QString line)
+// What a line gives, record by record (the value of each well-formed one,
+// "ERR" for each malformed one), when it arrives in these writes: characters
+// are handed to the framer as the model does, no more than it asks for.
+QStringList entries(const QStringList &writes)
 {
-    link::RecordStream stream;
+    link::FixedRecordFramer framer;
     QStringList result;
-    while (line.size() >= stream.missing()) {
-        const int taken = stream.missing();
-        const QString next = stream.complete(line.left(taken));
-        line.remove(0, taken);
-        if (const auto reading = link::parseRecord(next)) {
-            result << reading->value;
-        } else {
-            result << QStringLiteral("ERR");
-            if (!stream.resync(next))
-                line.clear();
+    QString waiting;
+    for (const QString &write : writes) {
+        waiting += write;
+        for (;;) {
+            if (const auto record = framer.next()) {
+                result << (record->reading ? record->reading->value : QStringLiteral("ERR"));
+                continue;
+            }
+            const int wanted = framer.wanted();
+            if (waiting.size() < wanted)
+                break;
+            framer.take(waiting.left(wanted));
+            waiting.remove(0, wanted);
         }
     }
     return result;
@@ -111,21 +115,46 @@ void TestReadingRecords::resynchronisation_data()
     const QString b = record(QStringLiteral("+00.002"));
     const QString c = record(QStringLiteral("+00.003"));
     const QString bad = record(QStringLiteral("+00.009"), QLatin1Char('\n'));
-    QTest::addColumn<QString>("line");
+    QStringList burst, burstValues{"ERR"};
+    for (int i = 1; i <= 25; ++i) {
+        burst << record(QStringLiteral("+%1.000").arg(i, 2, 10, QLatin1Char('0')));
+        burstValues << QStringLiteral("+%1.000").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    // Each line is given in the writes listed, and again as one write and one character per write.
+    QTest::addColumn<QStringList>("writes");
     QTest::addColumn<QStringList>("entered");
-    QTest::newRow("aligned") << a + b + c << QStringList{"+00.001", "+00.002", "+00.003"};
-    QTest::newRow("joined mid-record") << a.mid(4) + b + c << QStringList{"ERR", "+00.002", "+00.003"};
-    QTest::newRow("short record") << QStringLiteral("+1.0 V\r") + b << QStringList{"ERR", "+00.002"};
+    QTest::newRow("aligned") << QStringList{a + b + c} << QStringList{"+00.001", "+00.002", "+00.003"};
+    QTest::newRow("joined mid-record") << QStringList{a.mid(4) + b + c} << QStringList{"ERR", "+00.002", "+00.003"};
+    QTest::newRow("short record") << QStringList{QStringLiteral("+1.0 V\r") + b} << QStringList{"ERR", "+00.002"};
     QTest::newRow("two returns: the next record follows the last")
-        << QStringLiteral("V\r+1.0 V\r") + b + c << QStringList{"ERR", "+00.002", "+00.003"};
-    QTest::newRow("no return: the rest is dropped") << bad + b + c << QStringList{"ERR"};
-    QTest::newRow("an incomplete record waits") << a + b.left(20) << QStringList{"+00.001"};
+        << QStringList{QStringLiteral("V\r+1.0 V\r") + b + c} << QStringList{"ERR", "+00.002", "+00.003"};
+    QTest::newRow("no return: the records behind it are kept")
+        << QStringList{bad + b + c} << QStringList{"ERR", "+00.002", "+00.003"};
+    QTest::newRow("a burst behind a record ending in a line feed") << QStringList{bad + burst.join(QString())}
+                                                                  << burstValues;
+    QTest::newRow("the same burst, the bad record written alone") << QStringList{bad, burst.join(QString())}
+                                                                   << burstValues;
+    QTest::newRow("one character too long")
+        << QStringList{QLatin1Char('X') + a, b} << QStringList{"ERR", "+00.001", "+00.002"};
+    QTest::newRow("one character too short")
+        << QStringList{a.mid(1), b, c} << QStringList{"ERR", "+00.002", "+00.003"};
+    QTest::newRow("too short, no return") << QStringList{bad.left(20), a} << QStringList{"ERR", "+00.001"};
+    QTest::newRow("noise until a record can start")
+        << QStringList{QStringLiteral("\n\n\nxx"), QString(40, QLatin1Char('-')), a} << QStringList{"ERR", "+00.001"};
+    QTest::newRow("an incomplete record waits") << QStringList{a, b.left(20)} << QStringList{"+00.001"};
 }
 
 void TestReadingRecords::resynchronisation()
 {
-    QFETCH(QString, line);
-    QTEST(entries(line), "entered");
+    QFETCH(QStringList, writes);
+    QFETCH(QStringList, entered);
+    const QString line = writes.join(QString());
+    QStringList characters;
+    for (const QChar character : line)
+        characters << QString(character);
+    QCOMPARE(entries(writes), entered);
+    QCOMPARE(entries({line}), entered);
+    QCOMPARE(entries(characters), entered);
 }
 
 QTEST_APPLESS_MAIN(TestReadingRecords)
