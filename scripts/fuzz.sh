@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_recordstream fuzz_itemreader fuzz_pastetext fuzz_settingsstore)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_recordstream fuzz_lineparser fuzz_itemreader fuzz_pastetext fuzz_settingsstore)
 
 scripts/setup.sh >/dev/null
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_COMPILER=clang++ \

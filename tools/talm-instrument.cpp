@@ -1,6 +1,7 @@
 // A simulated measuring instrument on a pseudo-terminal: it prints the path of
 // the device to open in the Com Port box, waits until a program opens it, and
-// sends 21-character reading records.
+// sends 21-character reading records, or readings one per text line, unasked
+// or only in answer to a query.
 
 #include "tools/PseudoTerminal.h"
 
@@ -36,6 +37,14 @@ struct Options {
     int skipFirst = 0;           // characters of the first record left out, as when joining a line mid-record
     int settleMs = 100;
     bool holdOpen = true;
+    bool lines = false;          // one reading per text line instead of fixed records
+    QString style = QStringLiteral("plain"); // the number in a line: plain, exponent or comma
+    QString label;               // a line starts "label: "
+    QString header;              // a line starts with this, as it is
+    QByteArray lineEnd = "\r\n";
+    QByteArray answer;           // a reading only on receiving this; empty: unasked
+    long silentFrom = 0;         // readings silentFrom.. are not sent (their queries go unanswered)
+    long silentCount = 0;
 };
 
 QString fitted(const QString &text, int width)
@@ -58,6 +67,42 @@ QByteArray makeRecord(const Options &options, long number)
     return record.toLatin1();
 }
 
+QByteArray makeLine(const Options &options, long number)
+{
+    QString value = options.fixedValue;
+    if (value.isEmpty()) {
+        const double shown = double(number % 100000) / 1000;
+        if (options.style == u"exponent")
+            value = QString::asprintf("%+.8E", shown);
+        else
+            value = QString::asprintf("%+.3f", shown);
+        if (options.style == u"comma")
+            value.replace(QLatin1Char('.'), QLatin1Char(','));
+    }
+    QString line = options.header;
+    if (!options.label.isEmpty())
+        line += options.label + QStringLiteral(": ");
+    line += value;
+    if (!options.unit.isEmpty())
+        line += QLatin1Char(' ') + options.unit;
+    return line.toUtf8() + options.lineEnd;
+}
+
+// The bytes of a query given with the escapes \r, \n, \t and \\.
+QByteArray unescaped(const QString &text)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            const char c = text[++i].toLatin1();
+            bytes.append(c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c);
+        } else {
+            bytes.append(text[i].toLatin1());
+        }
+    }
+    return bytes;
+}
+
 class Instrument {
 public:
     explicit Instrument(const Options &options) : m_options(options) {}
@@ -78,6 +123,8 @@ public:
     {
         if (!waitForReader())
             return false;
+        if (!m_options.answer.isEmpty())
+            return answerAll();
         const bool paced = m_options.rate > 0;
         const auto interval = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(paced ? 1.0 / m_options.rate : 0));
@@ -89,12 +136,8 @@ public:
                 // The rate goes on from now: the readings of the pause are not sent in a burst.
                 due = Clock::now();
             }
-            QByteArray record = makeRecord(m_options, number);
-            if (number == 1)
-                record.remove(0, m_options.skipFirst);
-            if (!sendRecord(record))
+            if (!sendReading(number))
                 return false;
-            ++m_sent;
             if (paced) {
                 due += interval;
                 if (!sleepUntil(due))
@@ -115,6 +158,60 @@ public:
     }
 
 private:
+    bool silent(long number) const
+    {
+        return number >= m_options.silentFrom && number < m_options.silentFrom + m_options.silentCount;
+    }
+
+    bool sendReading(long number)
+    {
+        if (silent(number))
+            return true;
+        QByteArray record = m_options.lines ? makeLine(m_options, number) : makeRecord(m_options, number);
+        if (number == 1)
+            record.remove(0, m_options.skipFirst);
+        if (!sendRecord(record))
+            return false;
+        ++m_sent;
+        return true;
+    }
+
+    // A reading for each query heard, none unasked.
+    bool answerAll()
+    {
+        QByteArray heard;
+        long number = 0;
+        while (m_options.count == 0 || number < m_options.count) {
+            if (readerGone()) {
+                heard.clear();
+                if (!waitForReader())
+                    return false;
+            }
+            pollfd watched[2] = {{m_master, POLLIN, 0}, {m_stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+            ::poll(watched, 2, 200);
+            if (watched[1].revents & (POLLIN | POLLHUP))
+                readCommand();
+            if (stopRequested())
+                return false;
+            if (!(watched[0].revents & POLLIN))
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            if (n > 0)
+                heard.append(buffer, int(n));
+            qsizetype at;
+            while ((at = heard.indexOf(m_options.answer)) >= 0 && (m_options.count == 0 || number < m_options.count)) {
+                heard.remove(0, at + m_options.answer.size());
+                if (!sendReading(++number))
+                    return false;
+            }
+            // What cannot begin a query any more is no use to keep.
+            if (heard.size() > m_options.answer.size())
+                heard.remove(0, heard.size() - m_options.answer.size());
+        }
+        return true;
+    }
+
     bool sendRecord(const QByteArray &record)
     {
         const int split = m_options.splitAt;
@@ -227,7 +324,9 @@ bool readOptions(QCoreApplication &app, Options &options)
         "reading records: \"DCV   \", a 7-character value, a blank, a 6-character unit and a carriage return. "
         "After the last record it keeps the line open until it reads \"stop\" on standard input or gets SIGINT or "
         "SIGTERM; it then closes the line, which the program sees as an unplugged device. It prints "
-        "\"sent N\" once the records are out. While the program has the port closed, sending pauses."));
+        "\"sent N\" once the records are out. While the program has the port closed, sending pauses. "
+        "With --format line it sends one reading per text line instead (\"T1: +12.345 V\" CR LF); with "
+        "--answer it sends a reading only when it receives the query, as instruments asked by a program do."));
     parser.addHelpOption();
     const QCommandLineOption count(QStringLiteral("count"), QStringLiteral("Records to send (100); 0 sends without end."),
                                    QStringLiteral("n"), QStringLiteral("100"));
@@ -258,7 +357,35 @@ bool readOptions(QCoreApplication &app, Options &options)
     const QCommandLineOption exitWhenDone(QStringLiteral("exit-when-done"),
                                           QStringLiteral("Close the line and end after the last record instead "
                                                          "of waiting for stop."));
-    parser.addOptions({count, rate, value, unit, malformed, split, skip, settle, exitWhenDone});
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("fixed: 21-character records (the default); line: one reading "
+                                                   "per text line, the value, a blank and the unit."),
+                                    QStringLiteral("fixed|line"), QStringLiteral("fixed"));
+    const QCommandLineOption style(QStringLiteral("style"),
+                                   QStringLiteral("The counted value in a line: plain (+12.345), exponent "
+                                                  "(+1.23450000E+01) or comma (+12,345)."),
+                                   QStringLiteral("plain|exponent|comma"), QStringLiteral("plain"));
+    const QCommandLineOption label(QStringLiteral("label"),
+                                   QStringLiteral("Each line starts with this label and a colon (T1: ...)."),
+                                   QStringLiteral("text"));
+    const QCommandLineOption header(QStringLiteral("header"),
+                                    QStringLiteral("Each line starts with this text as it is (\"S S  \")."),
+                                    QStringLiteral("text"));
+    const QCommandLineOption lineEnd(QStringLiteral("line-end"), QStringLiteral("What ends a line (crlf)."),
+                                     QStringLiteral("crlf|cr|lf"), QStringLiteral("crlf"));
+    const QCommandLineOption answer(QStringLiteral("answer"),
+                                    QStringLiteral("Send a reading only on receiving this query (escapes \\r \\n "
+                                                   "\\t \\\\), e.g. \"READ?\\n\"; --rate is then unused."),
+                                    QStringLiteral("query"));
+    const QCommandLineOption silentFrom(QStringLiteral("silent-from"),
+                                        QStringLiteral("Stay silent from the n-th reading on: it and the next "
+                                                       "(--silent-count - 1) are not sent, their queries not answered."),
+                                        QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption silentCount(QStringLiteral("silent-count"),
+                                         QStringLiteral("How many readings the silence lasts (0)."),
+                                         QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions({count, rate, value, unit, malformed, split, skip, settle, exitWhenDone, format, style, label,
+                       header, lineEnd, answer, silentFrom, silentCount});
     parser.process(app);
 
     bool ok = true;
@@ -286,6 +413,24 @@ bool readOptions(QCoreApplication &app, Options &options)
     options.fixedValue = parser.value(value);
     options.unit = parser.value(unit);
     options.holdOpen = !parser.isSet(exitWhenDone);
+    options.silentFrom = integer(silentFrom, 0, 2000000000);
+    options.silentCount = integer(silentCount, 0, 2000000000);
+    auto oneOf = [&](const QCommandLineOption &option, const QStringList &choices) {
+        const QString chosen = parser.value(option);
+        if (!choices.contains(chosen)) {
+            std::fprintf(stderr, "--%s must be one of: %s\n", qPrintable(option.names().constFirst()),
+                         qPrintable(choices.join(QStringLiteral(", "))));
+            ok = false;
+        }
+        return chosen;
+    };
+    options.lines = oneOf(format, {"fixed", "line"}) == u"line";
+    options.style = oneOf(style, {"plain", "exponent", "comma"});
+    const QString end = oneOf(lineEnd, {"crlf", "cr", "lf"});
+    options.lineEnd = end == u"cr" ? "\r" : end == u"lf" ? "\n" : "\r\n";
+    options.label = parser.value(label);
+    options.header = parser.value(header);
+    options.answer = unescaped(parser.value(answer));
     return ok;
 }
 
