@@ -28,13 +28,13 @@ double lineThroughput(int count)
     sheet::SheetCells cells;
     SerialComm port;
     port.setCommPort(line.slavePath());
-    link::Acquisition model(cells, port, timing::systemClock());
+    Acquisition model(cells, port, timing::systemClock());
     link::LineFormat format;
     format.label = QStringLiteral("T1");
     model.setFramer(std::make_unique<link::LineRecordFramer>(format));
     int entered = 0;
     Clock::time_point first, last;
-    QObject::connect(&model, &link::Acquisition::recordEntered, [&] {
+    QObject::connect(&model, &Acquisition::recordEntered, [&] {
         last = Clock::now();
         if (entered++ == 0)
             first = last;

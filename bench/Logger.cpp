@@ -33,7 +33,7 @@ double loggerThroughput(int count)
     logger::LoggerRun run(options, logs.path(), timing::systemClock(), -1, [](const QString &) {});
     long entered = 0;
     Clock::time_point first, last;
-    QObject::connect(&run.acquisition(), &link::Acquisition::recordEntered, [&] {
+    QObject::connect(&run.acquisition(), &Acquisition::recordEntered, [&] {
         last = Clock::now();
         if (entered++ == 0)
             first = last;

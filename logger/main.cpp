@@ -4,6 +4,7 @@
 #include "logger/core/LoggerRun.h"
 #include "logger/core/StopSignals.h"
 #include "platform/core/Clock.h"
+#include "record/core/CrashMark.h"
 #include "record/core/LogWriter.h"
 #include "record/core/Recovery.h"
 
@@ -40,7 +41,7 @@ int main(int argc, char *argv[])
 
     // Nobody is there to ask: a crashed run's log stays as it is, and its mark
     // too, so that the window started on this folder still offers it.
-    for (const auto &crashed : record::CrashedRun::find(folder))
+    for (const auto &crashed : record::CrashMark::findDead(folder))
         say(QStringLiteral("The run logged in %1 ended without a clean end; its log is left as it is.")
                 .arg(crashed->logPath()));
 

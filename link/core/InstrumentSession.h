@@ -13,13 +13,13 @@
 #include <functional>
 #include <memory>
 
+class Acquisition;
+
 namespace timing {
 class Clock;
 }
 
 namespace link {
-
-class Acquisition;
 
 class InstrumentSession : public QObject {
     Q_OBJECT

@@ -18,9 +18,9 @@ LoggerRun::LoggerRun(const LoggerOptions &options, const QString &logFolder, tim
     m_acquisition.setCountText(QString::number(options.count));
     m_acquisition.setReopenWhenDeviceReturns(options.reopen);
 
-    connect(&m_acquisition, &link::Acquisition::recordEntered, this,
+    connect(&m_acquisition, &Acquisition::recordEntered, this,
             [this](const link::EnteredRecord &record) { m_sink.enter(record); });
-    connect(&m_acquisition, &link::Acquisition::lost, this, [this](const CommError &failure) {
+    connect(&m_acquisition, &Acquisition::lost, this, [this](const CommError &failure) {
         const QString what = QStringLiteral("The connection to %1 was lost (%2).")
                                  .arg(failure.device, failure.reason.isEmpty() ? QStringLiteral("unplugged")
                                                                                 : failure.reason);
@@ -31,11 +31,11 @@ LoggerRun::LoggerRun(const LoggerOptions &options, const QString &logFolder, tim
         m_say(what + QStringLiteral(" The run ends (--no-reopen)."));
         emit ended(1);
     });
-    connect(&m_acquisition, &link::Acquisition::reopened, this, [this] {
+    connect(&m_acquisition, &Acquisition::reopened, this, [this] {
         m_sink.portReopened();
         m_say(QStringLiteral("%1 is back and open again; readings go on into the same log.").arg(m_port.devicePath()));
     });
-    connect(&m_acquisition, &link::Acquisition::sheetFull, this, [this] {
+    connect(&m_acquisition, &Acquisition::sheetFull, this, [this] {
         m_say(QStringLiteral("The cursor reached the guard cell at row %1, column %2: later readings go there, as "
                              "in the window, until the line feed moves on.")
                   .arg(m_cells.row())

@@ -31,7 +31,7 @@ public:
     // Closes the port, then the log, complete and on disk, its mark removed.
     void finish();
 
-    link::Acquisition &acquisition() { return m_acquisition; }
+    Acquisition &acquisition() { return m_acquisition; }
     RecordSink &sink() { return m_sink; }
 
 signals:
@@ -42,7 +42,7 @@ private:
     std::function<void(const QString &)> m_say;
     sheet::SheetCells m_cells;
     SerialComm m_port;
-    link::Acquisition m_acquisition;
+    Acquisition m_acquisition;
     RecordSink m_sink;
     bool m_finished = false;
 };

@@ -23,7 +23,7 @@ struct Bench {
     Bench()
     {
         port.setCommPort(pty.slavePath());
-        QObject::connect(&model, &link::Acquisition::recordEntered,
+        QObject::connect(&model, &Acquisition::recordEntered,
                          [this](const link::EnteredRecord &record) { sheet << record.value + u'|' + record.unit; });
         QObject::connect(&session, &link::InstrumentSession::logOnly, [this](const link::EnteredRecord &record) {
             logOnly << record.value + u'|' + record.unit + u'|' + record.received + u'|' + record.counter;
@@ -35,7 +35,7 @@ struct Bench {
     sheet::SheetCells cells;
     SerialComm port;
     ManualClock clock;
-    link::Acquisition model{cells, port, clock};
+    Acquisition model{cells, port, clock};
     QList<QByteArray> sent;
     link::InstrumentSession session{model, clock, [this](const QByteArray &query) { sent << query; }};
     QStringList sheet, logOnly;
