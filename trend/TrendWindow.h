@@ -4,12 +4,15 @@
 // hides it.
 
 #include "trend/core/Trend.h"
+#include "trend/core/TrendView.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class TrendPlot;
@@ -29,6 +32,7 @@ public:
     void savePicture();
 
     const trend::Trend &trend() const { return m_trend; }
+    const trend::TrendView &view() const { return m_view; }
 
     static constexpr int RefreshMs = 100;
 
@@ -36,6 +40,10 @@ public:
     QLabel *note; // says when the unit changed
     TrendPlot *plot;
     QComboBox *span;
+    QPushButton *latestButton; // follows the newest reading again
+    QPushButton *pauseButton;  // checkable
+    QCheckBox *fixedRange;
+    QDoubleSpinBox *rangeLow, *rangeHigh;
     QPushButton *saveButton;
 
 protected:
@@ -43,9 +51,12 @@ protected:
 
 private:
     void refresh();
+    void followSpan();
+    void applyRange();
 
     UserInteraction &m_ui;
     trend::Trend m_trend;
+    trend::TrendView m_view;
     QWidget *m_picture; // what Save as PNG keeps: the last reading and the plot
     QTimer m_refresh;
     QElapsedTimer m_sinceRefresh;
