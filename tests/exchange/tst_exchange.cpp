@@ -386,7 +386,7 @@ void TestExchange::save()
     QCOMPARE(t->ui.fileRequests.size(), 1);
     const FileDialogRequest &request = t->ui.fileRequests.first();
     QCOMPARE(request.mode, FileDialogRequest::Mode::Save);
-    QCOMPARE(request.nameFilters, (QStringList{"すべてのファイル (*.*)", "テキスト ファイル (*.txt)"}));
+    QCOMPARE(request.nameFilters, (QStringList{"All files - すべてのファイル (*.*)", "Text files - テキスト ファイル (*.txt)"}));
     QCOMPARE(request.selectedFilter, 1);
     QVERIFY(t->ui.messages.isEmpty());
     QCOMPARE(t->cells().selection(), (sheet::CellRect{3, 100, 3, 100}));
@@ -555,7 +555,8 @@ void TestExchange::newThenOpenRoundTrip()
 
     QCOMPARE(t->ui.messages.size(), 1);
     const ScriptedInteraction::Message &question = t->ui.messages.first();
-    QCOMPARE(question.text, QStringLiteral("現在のファイルを保存しますか。"));
+    QCOMPARE(question.text.split(u'\n'), (QStringList{QStringLiteral("現在のファイルを保存しますか。"),
+                                                      QStringLiteral("Save the sheet to a file before emptying it?")}));
     QCOMPARE(question.title, QStringLiteral("新規作成"));
     QCOMPARE(question.buttons, MessageButtons::YesNoCancel);
     QCOMPARE(question.icon, MessageIcon::None);
