@@ -12,6 +12,7 @@ class SettingsStore;
 class UserInteraction;
 class StartupExit;
 class CellEditing;
+class SheetEdits;
 class Reception;
 class LineFeed;
 class PortControl;
@@ -38,11 +39,13 @@ public:
     TrendWindow &trendWindow() { return *m_trendWindow; }
     Reception &reception() { return *m_reception; }
     RunLog &runLog() { return *m_runLog; }
+    SheetEdits &sheetEdits() { return *m_sheetEdits; }
 
 private:
     OptionStore m_options;
     Forms m_forms;
     Context m_context;
+    std::unique_ptr<SheetEdits> m_sheetEdits; // ahead of the commands that write into its history
     std::unique_ptr<StartupExit> m_startupExit;
     std::unique_ptr<CellEditing> m_cellEditing;
     std::unique_ptr<Reception> m_reception;

@@ -272,9 +272,11 @@ void TestExchange::copyAndCut()
     QCOMPARE(t->ui.clipboard, QStringLiteral("1.5\t2\t3.25\r\n4\t\t6\r\n"));
     QCOMPARE(dataCells(), (cut ? QStringList{"5,2=below"}
                                : QStringList{"3,2=1.5", "3,3=2", "3,4=3.25", "4,2=4", "4,4=6", "5,2=below"}));
-    QCOMPARE(form->Text1->text(), cut ? QString() : QStringLiteral("1.5"));
-    QCOMPARE(t->cells().selection(), (sheet::CellRect{3, 2, 3, 2}));
-    QCOMPARE(t->cells().row(), 3);
+    // Cut leaves the cursor on the range's first cell; Copy keeps the selection and its current cell.
+    QCOMPARE(form->Text1->text(), cut ? QString() : QStringLiteral("6"));
+    QCOMPARE(t->cells().selection(), cut ? (sheet::CellRect{3, 2, 3, 2}) : (sheet::CellRect{3, 2, 4, 4}));
+    QCOMPARE(t->cells().row(), cut ? 3 : 4);
+    QCOMPARE(t->cells().col(), cut ? 2 : 4);
     verifyBarClimbed(bar, 3, 4);
     verifyScreenRestored();
     QCOMPARE(form->focusWidget(), form->MSFlexGrid1);
