@@ -215,9 +215,11 @@ QString TrendPlot::readoutAt(double x) const
     const qint64 at = m_layout.timeAt(x);
     const QString time = QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("HH:mm:ss"));
     const trend::Series *series = seriesAt(m_trend.series(), at);
-    // What lies under the pointer's pixel column.
-    const qint64 half = std::max<qint64>(0, (m_layout.timeAt(x + 1) - m_layout.timeAt(x)) / 2);
-    if (series) {
+    // What lies under the pointer's pixel column; zoomed in further than the readings lie apart,
+    // the nearest within a few columns.
+    const double perPixel = double(m_layout.timeAt(x + 100) - m_layout.timeAt(x)) / 100;
+    for (double columns = 1; series && columns <= 64; columns *= 2) {
+        const qint64 half = qint64(perPixel * columns / 2);
         const trend::Decimated d = trend::decimate(*series, at - half, at + half, 1);
         if (d.any) {
             const QString value = d.low == d.high ? QString::number(d.low)

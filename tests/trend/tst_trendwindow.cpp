@@ -72,6 +72,13 @@ struct ShownTrend {
     QPoint at(qint64 ms) { return {int(window.plot->layout().xOf(ms) + 0.5), window.plot->layout().plot.center().y()}; }
 };
 
+// The pointer moved over the widget, with buttons held.
+void pointTo(QWidget *widget, QPoint at, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    QMouseEvent event(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
 void wheel(QWidget *widget, QPoint at, int notches)
 {
     QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
@@ -223,7 +230,7 @@ void TestTrendWindow::zoomPanAndReadout()
 
     // Dragged right by 100 pixels: earlier readings come in from the left.
     QTest::mousePress(s.window.plot, Qt::LeftButton, {}, middle);
-    QTest::mouseMove(s.window.plot, middle + QPoint(100, 0));
+    pointTo(s.window.plot, middle + QPoint(100, 0), Qt::LeftButton);
     QTest::mouseRelease(s.window.plot, Qt::LeftButton, {}, middle + QPoint(100, 0));
     s.drawn();
     const trend::TimeWindow dragged = s.window.plot->window();
@@ -233,12 +240,22 @@ void TestTrendWindow::zoomPanAndReadout()
              QTest::toString(zoomed.fromMs - dragged.fromMs));
 
     // The readout: the time and the reading under the pointer, in the middle of a ten-second block.
-    QTest::mouseMove(s.window.plot, s.at(Noon + 255500));
+    pointTo(s.window.plot, s.at(Noon + 255500));
     s.drawn();
     QCOMPARE(s.window.plot->readout(), QStringLiteral("12:04:15  25 V"));
-    QTest::mouseMove(s.window.plot, s.at(Noon + 355500));
+    pointTo(s.window.plot, s.at(Noon + 355500));
     s.drawn();
     QCOMPARE(s.window.plot->readout(), QStringLiteral("12:05:55  35 V"));
+
+    // Zoomed in to milliseconds a pixel, far closer than the readings lie: the nearest is named.
+    wheel(s.window.plot, s.at(Noon + 355500), 20);
+    s.drawn();
+    QVERIFY(s.window.plot->window().width() < 10000);
+    for (int x = s.window.plot->layout().plot.left() + 1; x < s.window.plot->layout().plot.right(); x += 7) {
+        pointTo(s.window.plot, QPoint(x, s.window.plot->layout().plot.center().y()));
+        s.drawn();
+        QVERIFY2(s.window.plot->readout().endsWith(QStringLiteral(" 35 V")), qPrintable(s.window.plot->readout()));
+    }
 
     // Latest: following the newest reading again, the span as chosen.
     s.window.latestButton->click();
@@ -296,7 +313,7 @@ void TestTrendWindow::unitChangeKeepsTheEarlierPart()
         QString readout;
     } pointed[] = {{Noon + 30500, "12:00:30  4 V"}, {Noon + 90500, "12:01:30  309 mV"}};
     for (const auto &p : pointed) {
-        QTest::mouseMove(s.window.plot, s.at(p.ms));
+        pointTo(s.window.plot, s.at(p.ms));
         s.drawn();
         QCOMPARE(s.window.plot->readout(), p.readout);
     }
