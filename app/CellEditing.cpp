@@ -1,5 +1,6 @@
 #include "app/CellEditing.h"
 
+#include "exchange/core/EditHistory.h"
 #include "forms/Context.h"
 #include "forms/Form1.h"
 #include "forms/Forms.h"
@@ -11,7 +12,8 @@
 #include <QMenu>
 #include <QPushButton>
 
-CellEditing::CellEditing(Context &context) : m_form(context.forms.form1())
+CellEditing::CellEditing(Context &context, exchange::EditHistory &edits)
+    : m_form(context.forms.form1()), m_edits(edits)
 {
     connect(m_form.Text1, &QLineEdit::textChanged, this, &CellEditing::Text1_Change);
     connect(m_form.MSFlexGrid1, &SheetGrid::SelChange, this, &CellEditing::MSFlexGrid1_SelChange);
@@ -24,7 +26,10 @@ CellEditing::CellEditing(Context &context) : m_form(context.forms.form1())
 
 void CellEditing::Text1_Change()
 {
-    m_form.MSFlexGrid1->cells().setText(m_form.Text1->text());
+    sheet::SheetCells &cells = m_form.MSFlexGrid1->cells();
+    const QString was = cells.text();
+    cells.setText(m_form.Text1->text());
+    m_edits.typed(cells, was);
 }
 
 void CellEditing::MSFlexGrid1_SelChange()

@@ -4,13 +4,18 @@
 
 #include <QObject>
 
+namespace exchange {
+class EditHistory;
+}
+
 struct Context;
 class Form1;
 
 class CellEditing : public QObject {
     Q_OBJECT
 public:
-    explicit CellEditing(Context &context);
+    // Typed edits are written into edits, for Undo.
+    CellEditing(Context &context, exchange::EditHistory &edits);
 
     void Text1_Change();
     void MSFlexGrid1_SelChange();
@@ -22,4 +27,5 @@ public:
 
 private:
     Form1 &m_form;
+    exchange::EditHistory &m_edits;
 };

@@ -5,6 +5,7 @@
 #include "exchange/NewOpen.h"
 #include "exchange/Paste.h"
 #include "exchange/SaveText.h"
+#include "exchange/SheetEdits.h"
 #include "forms/Form1.h"
 #include "link/LineFeed.h"
 #include "link/PortControl.h"
@@ -21,16 +22,17 @@
 #include <QPushButton>
 
 Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()> endProgram)
-    : m_options(store), m_context{m_forms, ui, m_options},
+    : m_options(store), m_context{m_forms, ui, m_options}, m_sheetEdits(std::make_unique<SheetEdits>(m_context)),
       m_startupExit(std::make_unique<StartupExit>(m_context, std::move(endProgram))),
-      m_cellEditing(std::make_unique<CellEditing>(m_context)),
+      m_cellEditing(std::make_unique<CellEditing>(m_context, m_sheetEdits->history())),
       m_acquisition(std::make_unique<Acquisition>(form1().MSFlexGrid1->cells(), *form1().Comm1,
                                                   timing::systemClock())),
       m_reception(std::make_unique<Reception>(m_context, *m_acquisition)),
       m_lineFeed(std::make_unique<LineFeed>(m_context, *m_acquisition)),
       m_portControl(std::make_unique<PortControl>(m_context, *m_acquisition)),
-      m_copyCut(std::make_unique<CopyCut>(m_context)),
-      m_paste(std::make_unique<Paste>(m_context)), m_saveText(std::make_unique<SaveText>(m_context)),
+      m_copyCut(std::make_unique<CopyCut>(m_context, m_sheetEdits->history())),
+      m_paste(std::make_unique<Paste>(m_context, m_sheetEdits->history())),
+      m_saveText(std::make_unique<SaveText>(m_context)),
       m_newOpen(std::make_unique<NewOpen>(m_context)), m_trendWindow(new TrendWindow(ui, &form1())),
       m_runLog(std::make_unique<RunLog>(m_context, *m_acquisition))
 {

@@ -12,6 +12,7 @@ class SettingsStore;
 class UserInteraction;
 class StartupExit;
 class CellEditing;
+class SheetEdits;
 class Reception;
 class LineFeed;
 class PortControl;
@@ -40,11 +41,13 @@ public:
     Reception &reception() { return *m_reception; }
     RunLog &runLog() { return *m_runLog; }
     Acquisition &acquisition() { return *m_acquisition; }
+    SheetEdits &sheetEdits() { return *m_sheetEdits; }
 
 private:
     OptionStore m_options;
     Forms m_forms;
     Context m_context;
+    std::unique_ptr<SheetEdits> m_sheetEdits; // ahead of the commands that write into its history
     std::unique_ptr<StartupExit> m_startupExit;
     std::unique_ptr<CellEditing> m_cellEditing;
     std::unique_ptr<Acquisition> m_acquisition;

@@ -2,6 +2,7 @@
 // Copy and Cut of the sheet's selected range to the clipboard.
 
 #include "exchange/core/ClipboardText.h"
+#include "exchange/core/EditHistory.h"
 
 #include <QObject>
 
@@ -12,7 +13,8 @@ class UserInteraction;
 class CopyCut : public QObject {
     Q_OBJECT
 public:
-    explicit CopyCut(Context &context);
+    // Cut is written into edits, for Undo.
+    CopyCut(Context &context, exchange::EditHistory &edits);
 
     void mnuCopy_Click();
     void mnuCut_Click();
@@ -22,4 +24,5 @@ private:
 
     Form1 &m_form;
     UserInteraction &m_ui;
+    exchange::EditHistory &m_edits;
 };

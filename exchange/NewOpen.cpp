@@ -20,7 +20,8 @@ NewOpen::NewOpen(Context &context)
 void NewOpen::mnuNwe_Click()
 {
     const MessageAnswer answer =
-        m_ui.messageBox(&m_form, QStringLiteral("現在のファイルを保存しますか。"), QStringLiteral("新規作成"),
+        m_ui.messageBox(&m_form, QStringLiteral("現在のファイルを保存しますか。\nSave the sheet to a file before emptying it?"),
+                        QStringLiteral("新規作成"),
                         MessageIcon::None, MessageButtons::YesNoCancel);
     if (answer == MessageAnswer::Yes) {
         saveThenEmpty();

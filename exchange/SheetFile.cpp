@@ -23,7 +23,9 @@ FileDialogRequest sheetFileRequest(FileDialogRequest::Mode mode)
     FileDialogRequest request;
     request.mode = mode;
     request.title = mode == FileDialogRequest::Mode::Save ? QStringLiteral("Save") : QStringLiteral("Open");
-    request.nameFilters = {QStringLiteral("すべてのファイル (*.*)"), QStringLiteral("テキスト ファイル (*.txt)")};
+    // The English name goes before the Japanese one: the patterns must end the filter.
+    request.nameFilters = {QStringLiteral("All files - すべてのファイル (*.*)"),
+                           QStringLiteral("Text files - テキスト ファイル (*.txt)")};
     request.selectedFilter = 1;
     return request;
 }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,6 +39,14 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        if (index.data(Form2::NoDeviceRole).toBool()) {
+            QStyleOptionViewItem item(option);
+            initStyleOption(&item, index);
+            item.text = QStringLiteral("%1   no device").arg(item.text);
+            const QWidget *widget = item.widget;
+            (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+            return;
+        }
         const QString details = index.data(Form2::DetailsRole).toString();
         if (details.isEmpty()) {
             QStyledItemDelegate::paint(painter, option, index);
@@ -81,6 +90,8 @@ Form2::Form2(QWidget *parent)
     Label2 = formLabel(QStringLiteral("Com Port"), this, 120, 840, 975, 255);
     cmbCom = comboBox({}, this, 1440, 840, 1572, 300);
     cmbCom->setItemDelegate(new PortChoiceDelegate(cmbCom));
+    cmbCom->lineEdit()->installEventFilter(this);
+    connect(cmbCom, &QComboBox::currentTextChanged, cmbCom, [this](const QString &text) { cmbCom->setToolTip(text); });
     QList<PortChoice> numbers;
     for (int number = 1; number <= 15; ++number)
         numbers.append({QString::number(number), {}});
@@ -103,6 +114,12 @@ void Form2::setPortChoices(const QList<PortChoice> &choices)
     cmbCom->clear();
     for (const PortChoice &choice : choices) {
         cmbCom->addItem(choice.text);
+        if (choice.noDevice) {
+            const int at = cmbCom->count() - 1;
+            cmbCom->setItemData(at, true, NoDeviceRole);
+            cmbCom->setItemData(at, cmbCom->palette().color(QPalette::Disabled, QPalette::Text), Qt::ForegroundRole);
+            cmbCom->setItemData(at, QStringLiteral("No device at this number."), Qt::ToolTipRole);
+        }
         if (!choice.details.isEmpty()) {
             cmbCom->setItemData(cmbCom->count() - 1, choice.details, DetailsRole);
             cmbCom->setItemData(cmbCom->count() - 1, choice.details, Qt::ToolTipRole);
@@ -115,6 +132,26 @@ void Form2::setPortChoices(const QList<PortChoice> &choices)
     for (const PortChoice &choice : choices)
         widest = std::max({widest, metrics.horizontalAdvance(choice.text), metrics.horizontalAdvance(choice.details) + 8});
     cmbCom->view()->setMinimumWidth(widest + 40);
+}
+
+bool Form2::eventFilter(QObject *watched, QEvent *event)
+{
+    // A long name (a /dev/serial/by-id/ one) shows its start and its end in the box while it is not
+    // being edited; the list shows it whole.
+    QLineEdit *field = cmbCom->lineEdit();
+    if (watched == field && event->type() == QEvent::Paint && !field->hasFocus()) {
+        const QRect room = field->contentsRect().adjusted(2, 0, -2, 0);
+        const QString text = field->text();
+        if (field->fontMetrics().horizontalAdvance(text) > room.width()) {
+            QPainter painter(field);
+            painter.fillRect(field->rect(), field->palette().color(QPalette::Base));
+            painter.setPen(field->palette().color(QPalette::Text));
+            painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                             field->fontMetrics().elidedText(text, Qt::ElideMiddle, room.width()));
+            return true;
+        }
+    }
+    return FixedDialog::eventFilter(watched, event);
 }
 
 QString Form2::conditionsText() const

@@ -29,4 +29,9 @@ public:
     void setPortChoices(const QList<PortChoice> &choices);
     // The role of a list entry's details, drawn under it.
     static constexpr int DetailsRole = Qt::UserRole + 1;
+    // True on a number with no serial port behind it: drawn grey, "no device" beside it.
+    static constexpr int NoDeviceRole = Qt::UserRole + 2;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };

@@ -3,8 +3,10 @@
 #include "platform/UserInteraction.h"
 #include "trend/TrendPlot.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageWriter>
@@ -32,7 +34,7 @@ TrendWindow::TrendWindow(UserInteraction &ui, QWidget *parent, timing::Clock &cl
     note = new QLabel(m_picture);
     note->setWordWrap(true);
     note->hide();
-    plot = new TrendPlot(m_trend, m_picture);
+    plot = new TrendPlot(m_trend, m_view, m_picture);
     auto *pictureLayout = new QVBoxLayout(m_picture);
     pictureLayout->addWidget(lastReading);
     pictureLayout->addWidget(note);
@@ -43,18 +45,63 @@ TrendWindow::TrendWindow(UserInteraction &ui, QWidget *parent, timing::Clock &cl
     for (int minutes : {1, 5, 10, 30, 60})
         span->addItem(minutes == 1 ? QStringLiteral("Last minute") : QStringLiteral("Last %1 minutes").arg(minutes),
                       minutes);
+    span->setToolTip(QStringLiteral("The wheel over the plot zooms, a drag moves it in time."));
+    latestButton = new QPushButton(QStringLiteral("Latest"), this);
+    latestButton->setToolTip(QStringLiteral("Follow the newest reading again."));
+    pauseButton = new QPushButton(QStringLiteral("Pause"), this);
+    pauseButton->setCheckable(true);
+    pauseButton->setToolTip(QStringLiteral("Hold the view still; readings are still taken."));
+    fixedRange = new QCheckBox(QStringLiteral("Fixed range"), this);
+    fixedRange->setToolTip(QStringLiteral("Holds for the unit it was set in."));
+    rangeLow = new QDoubleSpinBox(this);
+    rangeHigh = new QDoubleSpinBox(this);
+    for (QDoubleSpinBox *box : {rangeLow, rangeHigh}) {
+        box->setRange(-1e9, 1e9);
+        box->setDecimals(3);
+        box->setEnabled(false);
+    }
     saveButton = new QPushButton(QStringLiteral("Save as PNG..."), this);
     auto *controls = new QHBoxLayout;
     controls->addWidget(new QLabel(QStringLiteral("Show:"), this));
     controls->addWidget(span);
+    controls->addWidget(latestButton);
+    controls->addWidget(pauseButton);
     controls->addStretch(1);
     controls->addWidget(saveButton);
+    auto *rangeControls = new QHBoxLayout;
+    rangeControls->addWidget(fixedRange);
+    rangeControls->addWidget(rangeLow);
+    rangeControls->addWidget(new QLabel(QStringLiteral("to"), this));
+    rangeControls->addWidget(rangeHigh);
+    rangeControls->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_picture, 1);
     layout->addLayout(controls);
+    layout->addLayout(rangeControls);
 
-    connect(span, &QComboBox::currentIndexChanged, this,
-            [this] { plot->setSpanMinutes(span->currentData().toInt()); });
+    connect(span, &QComboBox::currentIndexChanged, this, &TrendWindow::followSpan);
+    connect(latestButton, &QPushButton::clicked, this, [this] {
+        pauseButton->setChecked(false);
+        followSpan();
+    });
+    connect(pauseButton, &QPushButton::toggled, this, [this](bool paused) {
+        m_view.setPaused(paused, plot->runSpan().second);
+        pauseButton->setText(paused ? QStringLiteral("Paused") : QStringLiteral("Pause"));
+        plot->update();
+    });
+    connect(fixedRange, &QCheckBox::toggled, this, [this](bool fixed) {
+        // Starts from what is shown, so that ticking it changes nothing at first.
+        if (fixed && rangeLow->value() == rangeHigh->value() && !plot->layout().plot.isEmpty()) {
+            const QSignalBlocker low(rangeLow), high(rangeHigh);
+            rangeLow->setValue(plot->layout().low);
+            rangeHigh->setValue(plot->layout().high);
+        }
+        rangeLow->setEnabled(fixed);
+        rangeHigh->setEnabled(fixed);
+        applyRange();
+    });
+    connect(rangeLow, &QDoubleSpinBox::valueChanged, this, &TrendWindow::applyRange);
+    connect(rangeHigh, &QDoubleSpinBox::valueChanged, this, &TrendWindow::applyRange);
     connect(saveButton, &QPushButton::clicked, this, &TrendWindow::savePicture);
     // Drawn when first shown: laying out the large reading cost start-up a millisecond.
 }
@@ -63,7 +110,8 @@ void TrendWindow::addReading(qint64 ms, const QString &value, const QString &uni
 {
     if (m_trend.add(ms, value, unit)) {
         const auto &series = m_trend.series();
-        note->setText(QStringLiteral("The unit changed from %1 to %2 at %3: the trend starts again.")
+        note->setText(QStringLiteral("The unit changed from %1 to %2 at %3: the earlier part is drawn grey, on "
+                                     "its own scale.")
                           .arg(series[series.size() - 2].unit, series.back().unit,
                                QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"))));
         note->show();
@@ -71,6 +119,22 @@ void TrendWindow::addReading(qint64 ms, const QString &value, const QString &uni
     // Readings may come far faster than a screen shows them: draw at most every RefreshMs.
     if (isVisible() && !m_refresh->isActive())
         m_refresh->start(std::max<qint64>(0, RefreshMs - (m_clock.monotonicMs() - m_lastRefreshMs)));
+}
+
+void TrendWindow::followSpan()
+{
+    m_view.follow(qint64(span->currentData().toInt()) * 60000);
+    plot->update();
+}
+
+// A range that is no range (low not below high) leaves the values' own.
+void TrendWindow::applyRange()
+{
+    const trend::Series *series = m_trend.current();
+    if (!fixedRange->isChecked()
+        || !m_view.setFixedRange(rangeLow->value(), rangeHigh->value(), series ? series->unit : QString()))
+        m_view.setAutomaticRange();
+    plot->update();
 }
 
 void TrendWindow::refresh()

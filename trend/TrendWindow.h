@@ -5,12 +5,15 @@
 
 #include "platform/core/Clock.h"
 #include "trend/core/Trend.h"
+#include "trend/core/TrendView.h"
 
 #include <QWidget>
 
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class TrendPlot;
@@ -30,6 +33,7 @@ public:
     void savePicture();
 
     const trend::Trend &trend() const { return m_trend; }
+    const trend::TrendView &view() const { return m_view; }
 
     static constexpr int RefreshMs = 100;
 
@@ -37,6 +41,10 @@ public:
     QLabel *note; // says when the unit changed
     TrendPlot *plot;
     QComboBox *span;
+    QPushButton *latestButton; // follows the newest reading again
+    QPushButton *pauseButton;  // checkable
+    QCheckBox *fixedRange;
+    QDoubleSpinBox *rangeLow, *rangeHigh;
     QPushButton *saveButton;
 
 protected:
@@ -44,9 +52,12 @@ protected:
 
 private:
     void refresh();
+    void followSpan();
+    void applyRange();
 
     UserInteraction &m_ui;
     trend::Trend m_trend;
+    trend::TrendView m_view;
     QWidget *m_picture; // what Save as PNG keeps: the last reading and the plot
     timing::Clock &m_clock;
     std::unique_ptr<timing::Alarm> m_refresh;

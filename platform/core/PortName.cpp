@@ -124,7 +124,7 @@ QList<PortChoice> portChoices(const QList<SerialDeviceInfo> &devices)
 {
     QList<PortChoice> choices;
     for (int number = 1; number <= NumberedPorts; ++number)
-        choices.append({QString::number(number), {}});
+        choices.append({QString::number(number), {}, true});
     QList<SerialDeviceInfo> sorted = devices;
     std::stable_sort(sorted.begin(), sorted.end(), [](const SerialDeviceInfo &a, const SerialDeviceInfo &b) {
         return a.usb != b.usb ? a.usb : a.path < b.path;
@@ -134,6 +134,7 @@ QList<PortChoice> portChoices(const QList<SerialDeviceInfo> &devices)
         const QString details = detailsOf(device);
         if (const int number = portNumberOf(device.path)) {
             choices[number - 1].details = details.isEmpty() ? device.path : device.path + QLatin1String(", ") + details;
+            choices[number - 1].noDevice = false;
         } else if (!listed.contains(device.path)) {
             listed << device.path;
             choices.append({device.path, details});

@@ -40,9 +40,11 @@ struct SerialDeviceInfo {
 struct PortChoice {
     QString text;    // what the Com Port box takes
     QString details; // what the system knows of the device, or empty
+    bool noDevice = false; // a number with no serial port behind it
 };
 
 // "1" to "15", then the devices: USB ones first, each followed by its by-id
 // names. Built-in ports that a number already names get no entry of their own;
-// their number shows what is known of them.
+// their number shows what is known of them. A number the devices do not name
+// is still listed, marked noDevice.
 QList<PortChoice> portChoices(const QList<SerialDeviceInfo> &devices);

@@ -32,6 +32,8 @@ void TestFileDialogFilters::filters_data()
                                            << QStringList{} << "";
     QTest::newRow("text files") << "テキスト ファイル (*.txt)" << QStringList{"readings.txt"}
                                 << QStringList{"readings", "readings.csv"} << "txt";
+    QTest::newRow("English beside") << "Text files - テキスト ファイル (*.txt)" << QStringList{"readings.txt"}
+                                << QStringList{"readings", "readings.csv"} << "txt";
 }
 
 void TestFileDialogFilters::filters()

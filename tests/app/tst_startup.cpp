@@ -1,6 +1,7 @@
 #include "support/TestProgram.h"
 
 #include "app/StartupExit.h"
+#include "exchange/SheetEdits.h"
 #include "forms/Form1.h"
 #include "forms/OptionDialog.h"
 #include "platform/core/SerialComm.h"
@@ -299,6 +300,13 @@ void TestStartup::otherProgramsKeys_data()
     row("field Ctrl+V", true, Qt::CTRL | Qt::Key_V, "");
     row("field Shift+Ins", true, Qt::SHIFT | Qt::Key_Insert, "");
     row("field Ctrl+P", true, Qt::CTRL | Qt::Key_P, "Paste(&P)");
+    // Delete, Select All and Undo act on the sheet from the sheet, and on the text in the Data field.
+    row("sheet Del", false, QKeyCombination(Qt::Key_Delete), "Delete");
+    row("sheet Ctrl+A", false, Qt::CTRL | Qt::Key_A, "Select All");
+    row("sheet Ctrl+Z", false, Qt::CTRL | Qt::Key_Z, "Undo");
+    row("field Del", true, QKeyCombination(Qt::Key_Delete), "");
+    row("field Ctrl+A", true, Qt::CTRL | Qt::Key_A, "");
+    row("field Ctrl+Z", true, Qt::CTRL | Qt::Key_Z, "");
 }
 
 void TestStartup::otherProgramsKeys()
@@ -312,7 +320,8 @@ void TestStartup::otherProgramsKeys()
     f.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f));
     QStringList ran;
-    for (QAction *action : {f.mnuCut, f.mnuCopy, f.mnuPaste})
+    SheetEdits &edits = t.program().sheetEdits();
+    for (QAction *action : {f.mnuCut, f.mnuCopy, f.mnuPaste, edits.mnuDelete, edits.mnuSelectAll, edits.mnuUndo})
         connect(action, &QAction::triggered, &f, [&ran, action] { ran << action->text(); });
     t.cells().setText(QStringLiteral("cell"));
     t.ui.clipboard = QStringLiteral("board");

@@ -273,9 +273,11 @@ void TestExchange::copyAndCut()
     QCOMPARE(t->ui.clipboard, QStringLiteral("1.5\t2\t3.25\r\n4\t\t6\r\n"));
     QCOMPARE(dataCells(), (cut ? QStringList{"5,2=below"}
                                : QStringList{"3,2=1.5", "3,3=2", "3,4=3.25", "4,2=4", "4,4=6", "5,2=below"}));
-    QCOMPARE(form->Text1->text(), cut ? QString() : QStringLiteral("1.5"));
-    QCOMPARE(t->cells().selection(), (sheet::CellRect{3, 2, 3, 2}));
-    QCOMPARE(t->cells().row(), 3);
+    // Cut leaves the cursor on the range's first cell; Copy keeps the selection and its current cell.
+    QCOMPARE(form->Text1->text(), cut ? QString() : QStringLiteral("6"));
+    QCOMPARE(t->cells().selection(), cut ? (sheet::CellRect{3, 2, 3, 2}) : (sheet::CellRect{3, 2, 4, 4}));
+    QCOMPARE(t->cells().row(), cut ? 3 : 4);
+    QCOMPARE(t->cells().col(), cut ? 2 : 4);
     verifyBarClimbed(bar, 3, 4);
     verifyScreenRestored();
     QCOMPARE(form->focusWidget(), form->MSFlexGrid1);
@@ -387,7 +389,7 @@ void TestExchange::save()
     QCOMPARE(t->ui.fileRequests.size(), 1);
     const FileDialogRequest &request = t->ui.fileRequests.first();
     QCOMPARE(request.mode, FileDialogRequest::Mode::Save);
-    QCOMPARE(request.nameFilters, (QStringList{"すべてのファイル (*.*)", "テキスト ファイル (*.txt)"}));
+    QCOMPARE(request.nameFilters, (QStringList{"All files - すべてのファイル (*.*)", "Text files - テキスト ファイル (*.txt)"}));
     QCOMPARE(request.selectedFilter, 1);
     QVERIFY(t->ui.messages.isEmpty());
     QCOMPARE(t->cells().selection(), (sheet::CellRect{3, 100, 3, 100}));
@@ -560,7 +562,8 @@ void TestExchange::newThenOpenRoundTrip()
 
     QCOMPARE(t->ui.messages.size(), 1);
     const ScriptedInteraction::Message &question = t->ui.messages.first();
-    QCOMPARE(question.text, QStringLiteral("現在のファイルを保存しますか。"));
+    QCOMPARE(question.text.split(u'\n'), (QStringList{QStringLiteral("現在のファイルを保存しますか。"),
+                                                      QStringLiteral("Save the sheet to a file before emptying it?")}));
     QCOMPARE(question.title, QStringLiteral("新規作成"));
     QCOMPARE(question.buttons, MessageButtons::YesNoCancel);
     QCOMPARE(question.icon, MessageIcon::None);
