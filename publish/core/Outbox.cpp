@@ -68,7 +68,7 @@ std::vector<LoggedRow> LogRowReader::read(const LogPosition &from, int maxRows, 
         rows.push_back({++seq, from.offset + next, fields});
         return int(rows.size()) < maxRows;
     });
-    if (used == 0 && bytes.size() == maxBytes && maxBytes < (qint64(1) << 30))
+    if (rows.empty() && used < bytes.size() && bytes.size() == maxBytes && maxBytes < (qint64(1) << 30))
         return read(from, maxRows, maxBytes * 2); // a row longer than what was read
     return rows;
 }
