@@ -44,7 +44,7 @@ QString connackReason(int code)
     case 1: return QStringLiteral("it does not speak this version of MQTT");
     case 2: return QStringLiteral("it refused the client id");
     case 4: return QStringLiteral("it refused the user name or password");
-    case 5: return QStringLiteral("the user is not authorized");
+    case 5: return QStringLiteral("it refused the user name or password (not authorized)");
     default: return QString();
     }
 }
@@ -202,13 +202,16 @@ void MqttClient::onConnectFailed(quint64 generation, int code, const QString &me
     QString reason = connackReason(code);
     if (reason.isEmpty() && !tlsError.isEmpty())
         reason = QStringLiteral("the TLS handshake failed (%1)").arg(tlsError);
+    // The library's words when the link was made but the handshake was not:
+    // the broker ended it, most often over the program's certificate.
+    if (reason.isEmpty() && m_options.address.tls && message.contains(QLatin1String("TLS")))
+        reason = QStringLiteral("the TLS handshake failed (%1; is the certificate one it accepts?)").arg(message);
     if (!reason.isEmpty()) {
         dropLink();
         m_open = false;
         emit refused(QStringLiteral("The broker %1 refused publishing: %2.").arg(broker, reason));
         return;
     }
-    Q_UNUSED(message);
     // Unreachable, or not answering yet: try again later.
     dropLink();
     m_retry.start(m_retryMs);
