@@ -5,9 +5,8 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QMutex>
-#include <QThread>
 
-#include <atomic>
+#include <vector>
 
 namespace publish {
 
@@ -21,7 +20,10 @@ struct MqttClient::Link {
     QByteArray uri, id, statusTopic, user, password, ca, cert, key;
     QMutex tlsMutex;
     QString tlsError;
-    std::atomic<bool> goneOffline{false};
+    // Acknowledgements come one by one on the library's thread and are
+    // handed over together: one queued call while any wait.
+    QMutex ackMutex;
+    std::vector<int> acked;
     QByteArray offline = "offline", online = "online";
 
     ~Link()
@@ -101,6 +103,9 @@ void MqttClient::connectNow()
     MQTTAsync_createOptions create = MQTTAsync_createOptions_initializer;
     create.MQTTVersion = MQTTVERSION_3_1_1;
     create.sendWhileDisconnected = 0; // what was not sent is read from the log again
+    // The library refuses a message while this many wait to be written, even
+    // connected (100 by default). The caller bounds what it hands over.
+    create.maxBufferedMessages = MaxWaiting;
     if (MQTTAsync_createWithOptions(&link->handle, link->uri.constData(), link->id.constData(),
                                     MQTTCLIENT_PERSISTENCE_NONE, nullptr, &create)
         != MQTTASYNC_SUCCESS) {
@@ -245,7 +250,10 @@ std::optional<int> MqttClient::publish(const QByteArray &topic, const QByteArray
     response.context = m_link.get();
     response.onSuccess = [](void *context, MQTTAsync_successData *data) {
         auto *l = static_cast<Link *>(context);
-        l->post([owner = l->owner, g = l->generation, token = data->token] { owner->onDelivered(g, token); });
+        QMutexLocker locker(&l->ackMutex);
+        l->acked.push_back(data->token);
+        if (l->acked.size() == 1)
+            l->post([owner = l->owner, g = l->generation] { owner->onDelivered(g); });
     };
     response.onFailure = [](void *context, MQTTAsync_failureData *) {
         auto *l = static_cast<Link *>(context);
@@ -262,10 +270,20 @@ std::optional<int> MqttClient::publish(const QByteArray &topic, const QByteArray
     return response.token;
 }
 
-void MqttClient::onDelivered(quint64 generation, int token)
+void MqttClient::onDelivered(quint64 generation)
 {
-    if (generation == m_generation)
+    if (generation != m_generation || !m_link)
+        return;
+    std::vector<int> tokens;
+    {
+        QMutexLocker locker(&m_link->ackMutex);
+        tokens.swap(m_link->acked);
+    }
+    for (const int token : tokens) {
+        if (generation != m_generation)
+            return; // a receiver ended the link
         emit acknowledged(token);
+    }
 }
 
 void MqttClient::close()

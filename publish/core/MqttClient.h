@@ -31,6 +31,9 @@ struct ClientOptions {
 class MqttClient : public QObject {
     Q_OBJECT
 public:
+    // Messages handed over and not yet acknowledged, at most.
+    static constexpr int MaxWaiting = 4096;
+
     explicit MqttClient(QObject *parent = nullptr);
     ~MqttClient() override;
 
@@ -60,7 +63,7 @@ private:
     void onConnectFailed(quint64 generation, int code, const QString &message, const QString &tlsError);
     void onLost(quint64 generation);
     void onPublishFailed(quint64 generation);
-    void onDelivered(quint64 generation, int token);
+    void onDelivered(quint64 generation);
 
     ClientOptions m_options;
     std::unique_ptr<Link> m_link;

@@ -23,6 +23,7 @@ class Publisher : public QObject {
     Q_OBJECT
 public:
     static constexpr int Window = 512;
+    static_assert(Window <= MqttClient::MaxWaiting);
     static constexpr int SaveDelayMs = 200;
     static constexpr int ScanIntervalMs = 2000; // the safety net beside rowsLogged()
     static constexpr int NoticeDelayMs = 20; // rows are on disk a little after they are logged
