@@ -7,12 +7,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The MQTT client library, with TLS, publishes readings; the broker, its clients and
+# openssl serve the publishing tests.
 # clang and its runtime libraries build the sanitized tests and the fuzz targets (scripts/test.sh, scripts/fuzz.sh).
 # dpkg-dev, file, lintian, appstream, man-db and debootstrap build and check the Debian package
 # (scripts/package.sh, scripts/package-check.sh).
 packages=(cmake g++ ninja-build qt6-base-dev qt6-serialport-dev xvfb xauth xdotool xclip python3
           fonts-liberation fonts-ipafont-gothic clang libclang-rt-14-dev
-          dpkg-dev file lintian appstream man-db debootstrap "$@")
+          dpkg-dev file lintian appstream man-db debootstrap
+          libpaho-mqtt-dev libssl-dev mosquitto mosquitto-clients openssl "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
