@@ -43,7 +43,7 @@ Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()
     QObject::connect(acquisition, &Acquisition::recordEntered, m_reception.get(), &Reception::showRecord);
     QObject::connect(acquisition, &Acquisition::recordEntered, m_trendWindow,
                      [this](const link::EnteredRecord &record) {
-                         m_trendWindow->addReading(record.msecsSinceEpoch, record.value, record.unit);
+                         m_trendWindow->addReading(record.msecsSinceEpoch, record.value, record.number, record.unit);
                      });
     QObject::connect(acquisition, &Acquisition::recordEntered, m_reception.get(), &Reception::recordEntered);
     QObject::connect(form1().mnuTrend, &QAction::triggered, m_trendWindow,

@@ -1,6 +1,7 @@
 #include "trend/TrendWindow.h"
 
 #include "platform/UserInteraction.h"
+#include "platform/core/TextForms.h"
 #include "trend/TrendPlot.h"
 
 #include <QCheckBox>
@@ -108,7 +109,12 @@ TrendWindow::TrendWindow(UserInteraction &ui, QWidget *parent, timing::Clock &cl
 
 void TrendWindow::addReading(qint64 ms, const QString &value, const QString &unit)
 {
-    if (m_trend.add(ms, value, unit)) {
+    addReading(ms, value, textforms::parseReading(value), unit);
+}
+
+void TrendWindow::addReading(qint64 ms, const QString &value, std::optional<double> number, const QString &unit)
+{
+    if (m_trend.add(ms, value, number, unit)) {
         const auto &series = m_trend.series();
         note->setText(QStringLiteral("The unit changed from %1 to %2 at %3: the earlier part is drawn grey, on "
                                      "its own scale.")

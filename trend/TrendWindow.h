@@ -8,6 +8,7 @@
 #include "trend/core/TrendView.h"
 
 #include <QWidget>
+#include <optional>
 
 #include <memory>
 
@@ -26,6 +27,7 @@ public:
 
     // Takes a reading as entered (value as written, unit as sent; no unit for a
     // record that was no reading). The window is drawn again at most every RefreshMs.
+    void addReading(qint64 ms, const QString &value, std::optional<double> number, const QString &unit);
     void addReading(qint64 ms, const QString &value, const QString &unit);
 
     // Shows the window, the first time to the right of beside.

@@ -8,6 +8,11 @@ namespace trend {
 
 bool Trend::add(qint64 ms, const QString &value, const QString &unit)
 {
+    return add(ms, value, textforms::parseReading(value), unit);
+}
+
+bool Trend::add(qint64 ms, const QString &value, std::optional<double> number, const QString &unit)
+{
     // Compared without a copy: this runs for every record at the full reception rate.
     const QStringView shownUnit = QStringView(unit).trimmed();
     // A record that was no reading has no unit: it is a gap in the series it falls into.
@@ -39,7 +44,7 @@ bool Trend::add(qint64 ms, const QString &value, const QString &unit)
         series.recentValues.reserve(grown);
     }
     series.recentTimes.push_back(at);
-    series.recentValues.push_back(textforms::parseReading(value).value_or(Gap));
+    series.recentValues.push_back(number.value_or(Gap));
     // Compacted by halves, so that each reading moves once.
     if (series.recentTimes.size() >= 2 * recent)
         compactRecent(series, recent);

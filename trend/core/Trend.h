@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace trend {
@@ -60,6 +61,9 @@ public:
     // A reading as entered: value as written (period or comma), unit as sent
     // (empty for a record that was no reading). True when its unit differs from
     // the readings' before it, which starts a new series.
+    // number is the value read as a number, nullopt where it is none.
+    bool add(qint64 ms, const QString &value, std::optional<double> number, const QString &unit);
+    // The same, reading the number from the value's text.
     bool add(qint64 ms, const QString &value, const QString &unit);
 
     // The latest series, oldest first (at most Limits::series of them).
