@@ -296,11 +296,13 @@ void TestPortControl::unplugWhileAWarningIsShownWaitsForIt()
 void TestPortControl::replug_data()
 {
     QTest::addColumn<QString>("reopen");
-    QTest::addColumn<bool>("pressStartWhileWaiting");
+    QTest::addColumn<QString>("whileWaiting"); // what the operator does once the loss is reported
     QTest::addColumn<bool>("reopened");
-    QTest::newRow("reopened") << "True" << false << true;
-    QTest::newRow("check box off") << "False" << false << false;
-    QTest::newRow("start button stops the waiting") << "True" << true << false;
+    QTest::newRow("reopened") << "True" << "" << true;
+    QTest::newRow("check box off") << "False" << "" << false;
+    QTest::newRow("start button stops the waiting") << "True" << "start button" << false;
+    // No reopening behind the back of an operator who is changing the settings.
+    QTest::newRow("communication dialog stops the waiting") << "True" << "communication dialog" << false;
 }
 
 // A name in a folder of its own that leads to one pseudo-terminal, and after the
@@ -308,7 +310,7 @@ void TestPortControl::replug_data()
 void TestPortControl::replug()
 {
     QFETCH(QString, reopen);
-    QFETCH(bool, pressStartWhileWaiting);
+    QFETCH(QString, whileWaiting);
     QFETCH(bool, reopened);
     QTemporaryDir folder;
     const QString link = folder.filePath(QStringLiteral("usb-Maker_Meter_0042-if00"));
@@ -329,8 +331,13 @@ void TestPortControl::replug()
     QCOMPARE(deviceLineOf(message),
              QStringLiteral("%1 (%2): the device is no longer there.").arg(link, before.slavePath()));
     QCOMPARE(form.test->text(), QStringLiteral("Communication Start"));
-    if (pressStartWhileWaiting)
+    if (whileWaiting == QLatin1String("start button")) {
         form.test->click();
+    } else if (whileWaiting == QLatin1String("communication dialog")) {
+        form.mnuCntrol->trigger();
+        QCOMPARE(f.program.ui.modalShows, QList<QWidget *>{&f.program.form2()});
+        QVERIFY(f.program.form2().isVisible());
+    }
     QTest::qWait(2 * PortControl::WatchIntervalMs);
     QVERIFY(!form.Comm1->portOpen());
 
