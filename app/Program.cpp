@@ -22,11 +22,15 @@
 #include <QPushButton>
 
 Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()> endProgram)
+    : Program(store, ui, std::move(endProgram), timing::systemClock())
+{
+}
+
+Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()> endProgram, timing::Clock &clock)
     : m_options(store), m_context{m_forms, ui, m_options}, m_sheetEdits(std::make_unique<SheetEdits>(m_context)),
       m_startupExit(std::make_unique<StartupExit>(m_context, std::move(endProgram))),
       m_cellEditing(std::make_unique<CellEditing>(m_context, m_sheetEdits->history())),
-      m_acquisition(std::make_unique<Acquisition>(form1().MSFlexGrid1->cells(), *form1().Comm1,
-                                                  timing::systemClock())),
+      m_acquisition(std::make_unique<Acquisition>(form1().MSFlexGrid1->cells(), *form1().Comm1, clock)),
       m_reception(std::make_unique<Reception>(m_context, *m_acquisition)),
       m_lineFeed(std::make_unique<LineFeed>(m_context, *m_acquisition)),
       m_portControl(std::make_unique<PortControl>(m_context, *m_acquisition)),

@@ -23,11 +23,16 @@ class NewOpen;
 class TrendWindow;
 class RunLog;
 class Acquisition;
+namespace timing {
+class Clock;
+}
 
 class Program {
 public:
     // endProgram is what the exit calls last, once the options are stored.
+    // clock: what the reading's path times with (the system's unless a test moves its own).
     Program(SettingsStore &store, UserInteraction &ui, std::function<void()> endProgram);
+    Program(SettingsStore &store, UserInteraction &ui, std::function<void()> endProgram, timing::Clock &clock);
     ~Program();
 
     // Load, then show the main window with the focus on the start button, then

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -172,4 +173,58 @@ double measureBurst(BenchSession &session, int count)
     if (clock.enteredCount() != count)
         throw std::runtime_error("records of a burst were lost");
     return msBetween(written, clock.entered()[std::size_t(count)]);
+}
+
+BacklogRun measureBacklog(BenchSession &session, int count)
+{
+    InstrumentLine line;
+    EntryClock clock(session, count);
+    startReceiving(session, line.slavePath());
+    // The first record's handler runs an event loop, as one that waits on a
+    // person does: the rest is read into the port meanwhile, and waits there,
+    // up to the 1 MiB its buffer holds, when the handler returns.
+    const int backlogBytes = (count - 1) * RecordBytes;
+    QObject holder;
+    QObject::connect(&session.reception(), &Reception::recordEntered, &holder,
+                     [&](const link::EnteredRecord &record) {
+                         if (recordNumber(record.value) != 1)
+                             return;
+                         QEventLoop reading;
+                         QTimer look;
+                         QObject::connect(&look, &QTimer::timeout, &reading, [&] {
+                             if (session.form().Comm1->inBufferCount() >= backlogBytes)
+                                 reading.quit();
+                         });
+                         look.start(1);
+                         QTimer::singleShot(20000, &reading, &QEventLoop::quit);
+                         reading.exec();
+                     });
+    const QByteArray backlog = instrumentRecords(1, count);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] { line.send(backlog, &stop); });
+
+    // A timer of no interval runs once at every turn of the event loop: the
+    // gaps between its runs are the times the main thread was held.
+    BacklogRun run;
+    Clock::time_point lastTurn;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        // Counted once the backlog is being taken, after the first record.
+        const int waiting = session.form().Comm1->inBufferCount();
+        if (lastTurn != Clock::time_point() && clock.enteredCount() > 1)
+            run.longestHoldMs = std::max(run.longestHoldMs, msBetween(lastTurn, now));
+        run.largestBacklogBytes = std::max(run.largestBacklogBytes, waiting);
+        lastTurn = now;
+    });
+    turns.start();
+    clock.waitForAll();
+    turns.stop();
+    stop = true;
+    writer.join();
+    stopReceiving(session);
+    if (clock.enteredCount() != count)
+        throw std::runtime_error("records of a backlog were lost");
+    return run;
 }

@@ -36,3 +36,11 @@ PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond,
 
 // Milliseconds from count records written at once to the last of them entered.
 double measureBurst(BenchSession &session, int count);
+
+// Records written at once; the first one's handler runs an event loop until
+// the rest waits in the port (up to the 1 MiB its buffer holds).
+struct BacklogRun {
+    double longestHoldMs = 0; // the longest time between two turns of the event loop while they were taken
+    int largestBacklogBytes = 0; // the most that waited in the port at a turn
+};
+BacklogRun measureBacklog(BenchSession &session, int count);

@@ -23,8 +23,10 @@ inline QByteArray instrumentRecord(const QByteArray &value, const QByteArray &un
 
 struct LinkFixture {
     // answers: to the questions of start-up.
-    explicit LinkFixture(const QMap<QString, QString> &stored = {}, std::deque<MessageAnswer> answers = {})
-        : program(stored)
+    // clock: the program's, when the test moves time itself.
+    explicit LinkFixture(const QMap<QString, QString> &stored = {}, std::deque<MessageAnswer> answers = {},
+                         timing::Clock *clock = nullptr)
+        : program(stored, TestProgram::StoredPort::PseudoTerminal, clock)
     {
         program.ui.messageAnswers = std::move(answers);
         program.start();

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -91,6 +92,7 @@ private slots:
     void optionsHoldFromTheNextRecord();
     void sheetFullOncePerArrival();
     void closingForgetsAPartRecord();
+    void backlogTakenInSlices();
     void watch_data();
     void watch();
 };
@@ -214,6 +216,41 @@ void TestAcquisition::closingForgetsAPartRecord()
     line.pty.write(record("+00.002"));
     QTRY_COMPARE(line.entries.size(), size_t(1));
     QCOMPARE(line.entries[0].value, QStringLiteral("+00.002"));
+}
+
+// A backlog is taken a budget's worth at a time with the event loop turning
+// between, so a click or a repaint waits for one slice, not for the backlog.
+void TestAcquisition::backlogTakenInSlices()
+{
+    Line line;
+    line.model.setCountText(QStringLiteral("400"));
+    constexpr int backlog = 150;
+    constexpr qint64 perRecordNs = Acquisition::TakingBudgetNs / 3;
+    QByteArray written;
+    for (int i = 1; i <= backlog; ++i)
+        written += record("+" + QByteArray::number(i).rightJustified(6, '0'));
+    const int recordSize = int(written.size() / backlog);
+    bool whole = false;
+    std::optional<size_t> takenAtTurn;
+    QObject::connect(&line.model, &Acquisition::recordEntered, &line.model, [&] {
+        // Each record uses up a third of the budget on the model's clock.
+        line.clock.advanceNs(perRecordNs);
+        if (line.entries.size() != 1)
+            return;
+        // The rest of the backlog is in the port before taking goes on.
+        whole = QTest::qWaitFor([&] { return line.port.inBufferCount() >= (backlog - 1) * recordSize; });
+        QTimer::singleShot(0, &line.model, [&] { takenAtTurn = line.entries.size(); });
+    });
+    line.model.open();
+    line.pty.write(written);
+    QTRY_COMPARE(line.entries.size(), size_t(backlog));
+    QVERIFY(whole);
+    QVERIFY(takenAtTurn.has_value());
+    // One slice: the budget, overrun by at most the record that crossed it.
+    QVERIFY2(qint64(*takenAtTurn) * perRecordNs <= Acquisition::TakingBudgetNs + perRecordNs,
+             qPrintable(QStringLiteral("%1 records taken before the event loop turned").arg(*takenAtTurn)));
+    QCOMPARE(line.entries.back().value, QStringLiteral("+000150"));
+    QCOMPARE(line.entries.back().row, backlog);
 }
 
 void TestAcquisition::watch_data()

@@ -1,4 +1,5 @@
 #include "LinkFixture.h"
+#include "ManualClock.h"
 
 #include "link/PortControl.h"
 
@@ -296,11 +297,13 @@ void TestPortControl::unplugWhileAWarningIsShownWaitsForIt()
 void TestPortControl::replug_data()
 {
     QTest::addColumn<QString>("reopen");
-    QTest::addColumn<bool>("pressStartWhileWaiting");
+    QTest::addColumn<QString>("whileWaiting"); // what the operator does once the loss is reported
     QTest::addColumn<bool>("reopened");
-    QTest::newRow("reopened") << "True" << false << true;
-    QTest::newRow("check box off") << "False" << false << false;
-    QTest::newRow("start button stops the waiting") << "True" << true << false;
+    QTest::newRow("reopened") << "True" << "" << true;
+    QTest::newRow("check box off") << "False" << "" << false;
+    QTest::newRow("start button stops the waiting") << "True" << "start button" << false;
+    // No reopening behind the back of an operator who is changing the settings.
+    QTest::newRow("communication dialog stops the waiting") << "True" << "communication dialog" << false;
 }
 
 // A name in a folder of its own that leads to one pseudo-terminal, and after the
@@ -308,13 +311,14 @@ void TestPortControl::replug_data()
 void TestPortControl::replug()
 {
     QFETCH(QString, reopen);
-    QFETCH(bool, pressStartWhileWaiting);
+    QFETCH(QString, whileWaiting);
     QFETCH(bool, reopened);
     QTemporaryDir folder;
     const QString link = folder.filePath(QStringLiteral("usb-Maker_Meter_0042-if00"));
     PseudoTerminal before, after;
     QVERIFY(pointLink(link, before.slavePath()));
-    LinkFixture f({{"Comport", link}, {"Bourate", "19200,n,8,2"}, {"Reconnect", reopen}});
+    ManualClock clock; // the watch looks when the test moves it
+    LinkFixture f({{"Comport", link}, {"Bourate", "19200,n,8,2"}, {"Reconnect", reopen}}, {}, &clock);
     Form1 &form = f.program.form1();
     form.test->click();
     QVERIFY(form.Comm1->portOpen());
@@ -329,20 +333,26 @@ void TestPortControl::replug()
     QCOMPARE(deviceLineOf(message),
              QStringLiteral("%1 (%2): the device is no longer there.").arg(link, before.slavePath()));
     QCOMPARE(form.test->text(), QStringLiteral("Communication Start"));
-    if (pressStartWhileWaiting)
+    if (whileWaiting == QLatin1String("start button")) {
         form.test->click();
-    QTest::qWait(2 * PortControl::WatchIntervalMs);
+    } else if (whileWaiting == QLatin1String("communication dialog")) {
+        form.mnuCntrol->trigger();
+        QCOMPARE(f.program.ui.modalShows, QList<QWidget *>{&f.program.form2()});
+        QVERIFY(f.program.form2().isVisible());
+    }
+    clock.advance(2 * PortControl::WatchIntervalMs);
     QVERIFY(!form.Comm1->portOpen());
 
     QVERIFY(pointLink(link, after.slavePath()));
     if (reopened) {
-        QTRY_VERIFY_WITH_TIMEOUT(form.Comm1->portOpen(), 1500);
+        clock.advance(PortControl::WatchIntervalMs);
+        QVERIFY(form.Comm1->portOpen());
         QCOMPARE(form.test->text(), QStringLiteral("Now Communicating"));
         QCOMPARE(form.Comm1->settings(), QStringLiteral("19200,n,8,2"));
         after.write(instrumentRecord("+000002"));
         QTRY_COMPARE(f.cell(2, 1), QStringLiteral("+000002"));
     } else {
-        QTest::qWait(3 * PortControl::WatchIntervalMs);
+        clock.advance(3 * PortControl::WatchIntervalMs);
         QVERIFY(!form.Comm1->portOpen());
         QCOMPARE(form.test->text(), QStringLiteral("Communication Start"));
     }
@@ -358,7 +368,8 @@ void TestPortControl::lostPseudoTerminalNumberServesAnother()
     auto lost = std::make_unique<PseudoTerminal>();
     const QString number = lost->slavePath();
     QVERIFY(pointLink(link, number));
-    LinkFixture f({{"Comport", link}});
+    ManualClock clock;
+    LinkFixture f({{"Comport", link}}, {}, &clock);
     f.program.form1().test->click();
     QVERIFY(f.program.form1().Comm1->portOpen());
     lost.reset();
@@ -368,7 +379,7 @@ void TestPortControl::lostPseudoTerminalNumberServesAnother()
         others.emplace_back();
     if (others.back().slavePath() != number)
         QSKIP("the lost number was taken by another program");
-    QTest::qWait(3 * PortControl::WatchIntervalMs);
+    clock.advance(3 * PortControl::WatchIntervalMs);
     QVERIFY(!f.program.form1().Comm1->portOpen());
 }
 

@@ -9,7 +9,7 @@
 
 static const QString Application = QStringLiteral("KAV-2");
 
-TestProgram::TestProgram(const QMap<QString, QString> &stored, StoredPort port)
+TestProgram::TestProgram(const QMap<QString, QString> &stored, StoredPort port, timing::Clock *clock)
 {
     QMap<QString, QString> seeded = stored;
     if (port == StoredPort::PseudoTerminal && !seeded.contains(QStringLiteral("Comport"))) {
@@ -24,7 +24,8 @@ TestProgram::TestProgram(const QMap<QString, QString> &stored, StoredPort port)
             seed.setValue(QStringLiteral("Startup/") + it.key(), it.value());
     }
     m_store = std::make_unique<IniSettingsStore>(m_folder.path());
-    m_program = std::make_unique<Program>(*m_store, ui, [this] { ++endCount; });
+    m_program = clock ? std::make_unique<Program>(*m_store, ui, [this] { ++endCount; }, *clock)
+                      : std::make_unique<Program>(*m_store, ui, [this] { ++endCount; });
 }
 
 TestProgram::~TestProgram() = default;

@@ -18,6 +18,9 @@
 namespace sheet {
 class SheetCells;
 }
+namespace timing {
+class Clock;
+}
 class Form1;
 class Form2;
 class Form3;
@@ -31,7 +34,9 @@ public:
     };
 
     // stored: texts already in the settings store before start-up, by key.
-    explicit TestProgram(const QMap<QString, QString> &stored = {}, StoredPort port = StoredPort::PseudoTerminal);
+    // clock: the program's, when the test moves time itself.
+    explicit TestProgram(const QMap<QString, QString> &stored = {}, StoredPort port = StoredPort::PseudoTerminal,
+                         timing::Clock *clock = nullptr);
     ~TestProgram();
 
     // Load and show, as the program's entry does. Ends the test program at once
