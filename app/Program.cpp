@@ -17,6 +17,13 @@
 #include "app/CellEditing.h"
 #include "trend/TrendWindow.h"
 #include "record/RunLog.h"
+#include "app/StatusLine.h"
+#include "app/FullSheetPages.h"
+#include "forms/Form4.h"
+#include "record/core/LogWriter.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
 
 #include <QAction>
 #include <QPushButton>
@@ -53,6 +60,30 @@ Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()
     QObject::connect(form1().mnuTrend, &QAction::triggered, m_trendWindow,
                      [this] { m_trendWindow->showBeside(&form1()); });
     QObject::connect(m_startupExit.get(), &StartupExit::ending, m_runLog.get(), &RunLog::endRun);
+
+    // The run's state in the status bar, and the log's name in the sheet-full box.
+    RunLog *runLog = m_runLog.get();
+    const auto logPath = [runLog] { return runLog->logPath(); };
+    m_statusLine = new StatusLine(form1(), *acquisition, ui, logPath);
+    QObject::connect(acquisition, &Acquisition::recordEntered, m_statusLine, &StatusLine::countRecord);
+    // Before the log's first row is written it is named by its folder.
+    m_reception->setLogPath([runLog] {
+        const QString path = runLog->logPath();
+        return path.isEmpty() ? record::logFolder() : path;
+    });
+    // A full sheet saved as a page and emptied, when chosen in the Line Feed dialog, instead of the box.
+    m_fullSheetPages = new FullSheetPages(form1().MSFlexGrid1->cells(), *acquisition, logPath, record::logFolder(),
+                                          &form1());
+    FullSheetPages *pages = m_fullSheetPages;
+    m_reception->setFullSheetTaker([pages] { return pages->turnPage(); });
+    QObject::connect(pages, &FullSheetPages::pageSaved, m_statusLine, [this](const QString &path) {
+        m_statusLine->announce(QStringLiteral("The sheet was full: saved as %1; readings go on in an empty sheet.")
+                                   .arg(QFileInfo(path).fileName()));
+    });
+    m_forms.whenCreated(pages, [pages](Form4 &dialog) {
+        dialog.chkSaveFullSheet->setChecked(pages->enabled());
+        QObject::connect(dialog.chkSaveFullSheet, &QCheckBox::toggled, pages, &FullSheetPages::setEnabled);
+    });
 }
 
 Program::~Program() = default;
@@ -67,6 +98,7 @@ void Program::start()
                                     ? link::Direction::Longitudinal
                                     : link::Direction::Lateral);
     m_acquisition->setCountText(m_options.read(Option::Kaigyo));
+    m_fullSheetPages->setEnabled(m_options.readTruth(Option::SaveFullSheet));
     m_acquisition->setReopenWhenDeviceReturns(textforms::parseTruth(m_options.read(Option::Reconnect)).value_or(true));
     form1().show();
     m_startupExit->applyOuterSizeReset();

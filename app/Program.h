@@ -23,6 +23,8 @@ class NewOpen;
 class TrendWindow;
 class RunLog;
 class Acquisition;
+class StatusLine;
+class FullSheetPages;
 namespace timing {
 class Clock;
 }
@@ -47,6 +49,8 @@ public:
     RunLog &runLog() { return *m_runLog; }
     Acquisition &acquisition() { return *m_acquisition; }
     SheetEdits &sheetEdits() { return *m_sheetEdits; }
+    StatusLine &statusLine() { return *m_statusLine; }
+    FullSheetPages &fullSheetPages() { return *m_fullSheetPages; }
 
 private:
     OptionStore m_options;
@@ -65,4 +69,6 @@ private:
     std::unique_ptr<NewOpen> m_newOpen;
     TrendWindow *m_trendWindow; // a window of the main window's, gone with it
     std::unique_ptr<RunLog> m_runLog;
+    StatusLine *m_statusLine; // the main window's, gone with it
+    FullSheetPages *m_fullSheetPages; // the main window's, gone with it
 };

@@ -5,6 +5,7 @@
 #include "platform/Twips.h"
 #include "platform/WrappingControls.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,7 +13,12 @@
 
 using namespace dialogparts;
 
-Form4::Form4(QWidget *parent) : FixedDialog(parent, TitleOnly, QStringLiteral("Line Feed"), 3225, 2385, true)
+namespace {
+constexpr int SaveFullSheetRowTwips = 480;
+}
+
+Form4::Form4(QWidget *parent) : FixedDialog(parent, TitleOnly, QStringLiteral("Line Feed"), 3225,
+                                      2385 + SaveFullSheetRowTwips, true)
 {
     setObjectName(QStringLiteral("Form4"));
     move(twips::toPixels(2460), twips::toPixels(3300));
@@ -24,11 +30,16 @@ Form4::Form4(QWidget *parent) : FixedDialog(parent, TitleOnly, QStringLiteral("L
     Option1 = option(QStringLiteral("longitudinal direction"), this, 360, 1080, 1335, 495);
     Option2 = option(QStringLiteral("Lateral direction"), this, 1800, 1080, 1215, 495);
     Command1 = button(QStringLiteral("OK"), this, 1080, 1800, 1092, 372);
+    // Beside the layout's controls, under them: the dialog grows by its height.
+    chkSaveFullSheet =
+        new WrappingCheckBox(QStringLiteral("When the sheet is full: save it and go on in an empty sheet"), this);
+    twips::place(chkSaveFullSheet, 120, 2340, 2985, 420);
     WrappingRadioButton::pair(Option1, Option2);
     Option1->setChecked(true);
     setTabOrder(Command1, Text1);
     setTabOrder(Text1, Option1);
     setTabOrder(Option1, Option2);
+    setTabOrder(Option2, chkSaveFullSheet);
     Command1->setDefault(true);
     Command1->setFocus();
 }

@@ -2,6 +2,7 @@
 
 #include "forms/FixedDialog.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,6 +19,7 @@ public:
     QRadioButton *Option1; // "longitudinal direction"
     QRadioButton *Option2; // "Lateral direction"
     QPushButton *Command1;
+    QCheckBox *chkSaveFullSheet; // off: a full sheet warns and readings run on in its guard cell
 
     // The count as typed (Text1), which the line-feed rule reads.
     QString blockCountText() const;

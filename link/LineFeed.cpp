@@ -9,6 +9,7 @@
 #include "platform/core/TextForms.h"
 #include "platform/UserInteraction.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -90,5 +91,6 @@ void LineFeed::Form4_Command1_Click()
     options.write(Option::Kaigyo, dialog.Text1->text());
     options.write(Option::Tate, textforms::truthWord(dialog.Option1->isChecked()));
     options.write(Option::Yoko, textforms::truthWord(dialog.Option2->isChecked()));
+    options.write(Option::SaveFullSheet, textforms::truthWord(dialog.chkSaveFullSheet->isChecked()));
     dialog.hide();
 }

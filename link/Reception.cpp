@@ -65,12 +65,25 @@ void Reception::showRecord(const link::EnteredRecord &record)
         m_taken = TakenTexts{record.value, record.unit, record.counter};
 }
 
+QString Reception::sheetFullText(const QString &logPath)
+{
+    const QString log = logPath.isEmpty() ? QStringLiteral("the readings log")
+                                          : QStringLiteral("the readings log %1").arg(logPath);
+    return QStringLiteral("シートがいっぱいです。\n"
+                          "The sheet is full: each new reading overwrites the hidden last cell and is kept "
+                          "only in %1. Save the sheet, then clear it or move the cursor to free cells, to see "
+                          "readings in the sheet again.")
+        .arg(log);
+}
+
 void Reception::warnSheetFull()
 {
     showTakenTexts();
+    if (m_takeFullSheet && m_takeFullSheet())
+        return;
     // Never waited on here: readings keep coming in while the box is up.
-    m_context.ui.postMessage(&m_form, QStringLiteral("シートがいっぱいです。"), QStringLiteral("エディタ"),
-                             MessageIcon::Warning);
+    const QString log = m_logPath ? m_logPath() : QString();
+    m_context.ui.postMessage(&m_form, sheetFullText(log), QStringLiteral("エディタ"), MessageIcon::Warning);
 }
 
 // The fields take the last reading of what was taken at one receive event,

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 struct Context;
@@ -22,10 +23,17 @@ class Reception : public QObject {
 public:
     Reception(Context &context, Acquisition &acquisition);
 
+    // The sheet-full box's text: the system's line, then what happens now and what to do.
+    static QString sheetFullText(const QString &logPath);
+
     // Takes each record the model entered.
     void showRecord(const link::EnteredRecord &record);
     void mnuDp_Click();
     void Form3_Command1_Click();
+    // The run's readings log, named in the sheet-full box.
+    void setLogPath(std::function<QString()> logPath) { m_logPath = std::move(logPath); }
+    // What deals with a full sheet before the box would warn: true when it did.
+    void setFullSheetTaker(std::function<bool()> taker) { m_takeFullSheet = std::move(taker); }
 
 signals:
     // The model's records, for a watch from outside the program (the benchmark).
@@ -45,6 +53,8 @@ private:
     void onFrame();
 
     Context &m_context;
+    std::function<QString()> m_logPath;
+    std::function<bool()> m_takeFullSheet;
     Form1 &m_form;
     Acquisition &m_acquisition;
     QList<QLineEdit *> m_heldFields; // fields changed since the last frame, drawn at the next

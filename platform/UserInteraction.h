@@ -47,6 +47,9 @@ public:
     // serial events keep being handled while it is open.
     virtual void showModal(QWidget *dialog) = 0;
 
+    // Opens a folder in the desktop's file manager.
+    virtual void openFolder(const QString &folder) = 0;
+
     // An OK-only message box shown from a later turn of the event loop, once every
     // box posted before it has been closed. For handlers that must not wait on a
     // person while work keeps coming (readings, a lost port).
@@ -82,6 +85,7 @@ public:
     void setClipboardText(const QString &text) override;
     void setBusy(bool busy) override;
     void showModal(QWidget *dialog) override;
+    void openFolder(const QString &folder) override;
 
 private:
     int m_busyDepth = 0;

@@ -10,6 +10,8 @@
 #include "record/core/Recovery.h"
 #include "sheet/SheetGrid.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -79,8 +81,39 @@ void RunLog::offerRecovery()
             cells.setText(cell.value());
         }
         form.Text3->setText(run->lastCounter);
+        logRecovered(*run, crashed->logPath());
         cells.setRow(run->lastRow);
         cells.setCol(run->lastCol);
         m_acquisition.advance();
     }
+}
+
+// The cells put back go into this run's log too, so that a crash of this run
+// brings them back with its own readings. Their received column says where
+// they came from (a spreadsheet filters on it); the last cell of the crashed
+// run is written last, so the cursor is put back where it stood.
+void RunLog::logRecovered(const record::LoggedRun &run, const QString &fromLog)
+{
+    if (!m_logging)
+        return;
+    const QString mark = QStringLiteral("recovered from %1").arg(QFileInfo(fromLog).fileName());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const record::LoggedCell last{run.lastRow, run.lastCol};
+    const auto entry = [&](const record::LoggedCell &cell, const QString &value, const QString &counter) {
+        link::EnteredRecord entered;
+        entered.msecsSinceEpoch = now;
+        entered.row = cell.row;
+        entered.col = cell.col;
+        entered.value = value;
+        entered.unit = value == QLatin1String("ERR") ? QString() : QLatin1String("");
+        entered.counter = counter;
+        entered.received = mark;
+        m_service.append(entered);
+    };
+    for (auto cell = run.cells.cbegin(); cell != run.cells.cend(); ++cell) {
+        if (!(cell.key() == last))
+            entry(cell.key(), cell.value(), QString());
+    }
+    if (run.cells.contains(last))
+        entry(last, run.cells.value(last), run.lastCounter);
 }

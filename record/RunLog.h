@@ -10,6 +10,10 @@
 struct Context;
 class Acquisition;
 
+namespace record {
+struct LoggedRun;
+}
+
 class RunLog : public QObject {
     Q_OBJECT
 public:
@@ -25,9 +29,12 @@ public:
     void setLogging(bool on) { m_logging = on; }
 
     void append(const link::EnteredRecord &record);
+    // The run's log file; empty until its first row was written.
+    QString logPath() { return m_service.log().writer().logPath(); }
 
 private:
     void reportFailure(const record::LogFailure &failure);
+    void logRecovered(const record::LoggedRun &run, const QString &fromLog);
 
     Context &m_context;
     Acquisition &m_acquisition;

@@ -112,7 +112,10 @@ bool Acquisition::waitingForDevice() const
 
 void Acquisition::stopWaiting()
 {
+    const bool waiting = m_watch->isActive();
     m_watch->stop();
+    if (waiting)
+        emit waitingForDeviceEnds();
 }
 
 Advance Acquisition::advance()

@@ -94,6 +94,7 @@ signals:
     void lost(const CommError &failure);    // after closed(); waitingForDevice() tells whether it will be reopened
     void waitingForDeviceBegins();          // after lost(), when it is to be reopened
     void reopened(); // after opened(), when a lost device came back
+    void waitingForDeviceEnds(); // the wait for a lost device was given up
 
     // After each record is written into its cell, before the cursor advances.
     void recordEntered(const link::EnteredRecord &record);

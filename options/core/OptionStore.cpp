@@ -26,6 +26,7 @@ QString OptionStore::keyName(Option option)
     case Option::dcomma: return QStringLiteral("dcomma");
     case Option::FormMin: return QStringLiteral("FormMin");
     case Option::Reconnect: return QStringLiteral("Reconnect");
+    case Option::SaveFullSheet: return QStringLiteral("SaveFullSheet");
     }
     return {};
 }
@@ -43,7 +44,8 @@ QString OptionStore::defaultText(Option option)
     case Option::dperiod:
     case Option::Reconnect: return QStringLiteral("True");
     case Option::Yoko:
-    case Option::dcomma: return QStringLiteral("False");
+    case Option::dcomma:
+    case Option::SaveFullSheet: return QStringLiteral("False");
     }
     return {};
 }
@@ -61,7 +63,8 @@ bool OptionStore::isUsable(Option option, const QString &text)
     case Option::Yoko:
     case Option::dperiod:
     case Option::dcomma:
-    case Option::Reconnect: return textforms::parseTruth(text).has_value();
+    case Option::Reconnect:
+    case Option::SaveFullSheet: return textforms::parseTruth(text).has_value();
     case Option::FormMin: return true;
     }
     return false;

@@ -30,7 +30,8 @@ void takeRow(LoggedRun &run, const QList<QByteArray> &fields, bool first)
     const QString value = QString::fromUtf8(fields.at(3));
     run.cells.insert({*row, *col}, value);
     ++run.records;
-    if (!fields.at(4).isEmpty())
+    // A reading put back by an earlier recovery has no unit but is no "ERR".
+    if (!fields.at(4).isEmpty() || value != QLatin1String("ERR"))
         ++run.readings;
     run.lastRow = *row;
     run.lastCol = *col;

@@ -95,6 +95,8 @@ void TestOptionStore::unusableTextsCountAsMissing_data()
     QTest::newRow("Comport longer than the box holds") << "Comport" << longest + u'x' << "1";
     QTest::newRow("Reconnect False") << "Reconnect" << "False" << "False";
     QTest::newRow("Reconnect unusable") << "Reconnect" << "no" << "True";
+    QTest::newRow("SaveFullSheet True") << "SaveFullSheet" << "True" << "True";
+    QTest::newRow("SaveFullSheet unusable") << "SaveFullSheet" << "yes" << "False";
     QTest::newRow("Kaigyo number") << "Kaigyo" << "250" << "250";
     QTest::newRow("Kaigyo empty") << "Kaigyo" << "" << "400";
     QTest::newRow("Kaigyo letters") << "Kaigyo" << "x" << "400";
@@ -114,7 +116,7 @@ void TestOptionStore::unusableTextsCountAsMissing()
     OptionStore options(store);
     const QList<Option> all = {Option::TOP,  Option::LEFT,    Option::Bourate, Option::Comport, Option::Kaigyo,
                                Option::Tate, Option::Yoko,    Option::dperiod, Option::dcomma,  Option::FormMin,
-                               Option::Reconnect};
+                               Option::Reconnect, Option::SaveFullSheet};
     const auto option = std::find_if(all.begin(), all.end(),
                                      [&](Option candidate) { return OptionStore::keyName(candidate) == key; });
     QVERIFY2(option != all.end(), qPrintable(key));

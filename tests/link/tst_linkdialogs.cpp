@@ -48,9 +48,9 @@ void TestLinkDialogs::lineFeedOkStores_data()
     QTest::addColumn<QString>("count");
     QTest::addColumn<bool>("lateral");
     QTest::addColumn<Stored>("stored");
-    QTest::newRow("longitudinal") << "3" << false << Stored{{"Kaigyo", "3"}, {"Tate", "True"}, {"Yoko", "False"}};
+    QTest::newRow("longitudinal") << "3" << false << Stored{{"Kaigyo", "3"}, {"Tate", "True"}, {"Yoko", "False"}, {"SaveFullSheet", "False"}};
     QTest::newRow("lateral, fraction as typed")
-        << "7.5" << true << Stored{{"Kaigyo", "7.5"}, {"Tate", "False"}, {"Yoko", "True"}};
+        << "7.5" << true << Stored{{"Kaigyo", "7.5"}, {"Tate", "False"}, {"Yoko", "True"}, {"SaveFullSheet", "False"}};
 }
 
 void TestLinkDialogs::lineFeedOkStores()

@@ -1,11 +1,17 @@
 #include "LinkFixture.h"
 
+#include "app/FullSheetPages.h"
+#include "forms/Form4.h"
 #include "platform/FrameClock.h"
+#include "record/core/LogWriter.h"
 #include "sheet/SheetGrid.h"
 #include "support/PacedWrites.h"
 #include "ManualClock.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -55,6 +61,9 @@ private slots:
     void counter();
     void sheetFullWarnsOncePerArrival();
     void floodIntoAFullSheetLeavesTheOperatorInCharge();
+    void fullSheetSavedAsAPageWhenChosen_data();
+    void fullSheetSavedAsAPageWhenChosen();
+    void fullSheetChoiceStoredByOk();
     void recordsBehindARecordWithNoReturnAreKept();
     void readingsWhileOptionDialogsAreOpen();
     void blocksStartAtTheClickedCell_data();
@@ -381,7 +390,12 @@ void TestReception::sheetFullWarnsOncePerArrival()
     QTest::qWait(50);
     QCOMPARE(f.program.ui.messages.size(), 1);
     const ScriptedInteraction::Message &message = f.program.ui.messages.first();
-    QCOMPARE(message.text, QStringLiteral("シートがいっぱいです。"));
+    // The system's line stays whole; the English one says where readings go and names the log.
+    const QStringList lines = message.text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.first(), QStringLiteral("シートがいっぱいです。"));
+    QVERIFY2(lines.last().contains(QLatin1String("hidden last cell")), qPrintable(lines.last()));
+    QVERIFY2(lines.last().contains(QLatin1String("readings log /")), qPrintable(lines.last()));
     QCOMPARE(message.title, QStringLiteral("エディタ"));
     QCOMPARE(message.icon, MessageIcon::Warning);
     QCOMPARE(message.buttons, MessageButtons::Ok);
@@ -404,6 +418,78 @@ void TestReception::sheetFullWarnsOncePerArrival()
     QTest::qWait(50);
     QCOMPARE(f.program.ui.messages.size(), 3);
     QCOMPARE(f.cell(3, 1), QStringLiteral("+000006"));
+}
+
+// A full sheet, count 1 down from column 100 of row 5, anchor at row 3,
+// column 2. By default (never stored, or stored off) the box warns and the
+// next reading goes into the guard cell. Chosen, the full sheet is saved as a
+// page in the sheet's format beside the log, emptied, and the next reading
+// goes to the anchor; no box, and the status line names the page.
+void TestReception::fullSheetSavedAsAPageWhenChosen_data()
+{
+    QTest::addColumn<QString>("stored"); // SaveFullSheet; empty: never stored
+    QTest::addColumn<bool>("pages");
+    QTest::newRow("never stored: the box") << "" << false;
+    QTest::newRow("stored False: the box") << "False" << false;
+    QTest::newRow("stored True: a page") << "True" << true;
+}
+
+void TestReception::fullSheetSavedAsAPageWhenChosen()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, pages);
+    QMap<QString, QString> settings;
+    if (!stored.isEmpty())
+        settings.insert(QStringLiteral("SaveFullSheet"), stored);
+    LinkFixture f(settings);
+    QCOMPARE(f.program.form4().chkSaveFullSheet->isChecked(), pages);
+    QSignalSpy saved(&f.program.program().fullSheetPages(), &FullSheetPages::pageSaved);
+    f.program.form4().Text1->setText(QStringLiteral("1"));
+    f.program.form1().Drow->setText(QStringLiteral("3"));
+    f.program.form1().Dcol->setText(QStringLiteral("2"));
+    f.program.cells().setRow(5);
+    f.program.cells().setCol(100);
+    QVERIFY(f.openPort());
+    f.pty.write(numbered(1));
+    QTRY_COMPARE(f.program.form1().Text3->text(), QStringLiteral("1"));
+    f.pty.write(numbered(2));
+    QTRY_COMPARE(f.program.form1().Text3->text(), QStringLiteral("2"));
+    QTest::qWait(50);
+    if (!pages) {
+        QCOMPARE(f.program.ui.messages.size(), 1);
+        QCOMPARE(saved.size(), 0);
+        QCOMPARE(f.cell(5, 100), QStringLiteral("+000001"));
+        QCOMPARE(f.cell(3, 101), QStringLiteral("+000002")); // the guard cell, at the anchor's row
+        return;
+    }
+    QVERIFY2(f.program.ui.messages.isEmpty(), qPrintable(f.program.ui.messages.value(0).text));
+    QCOMPARE(saved.size(), 1);
+    const QString page = saved.first().first().toString();
+    QCOMPARE(f.cell(5, 100), QString());
+    QCOMPARE(f.cell(3, 2), QStringLiteral("+000002"));
+    QVERIFY2(f.program.form1().statusBar()->currentMessage().contains(QFileInfo(page).fileName()),
+             qPrintable(f.program.form1().statusBar()->currentMessage()));
+    QCOMPARE(QFileInfo(page).absolutePath(), QFileInfo(record::logFolder()).absoluteFilePath());
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = file.readAll().split('\n');
+    QCOMPARE(rows.size(), 401); // 400 lines, each ended
+    QCOMPARE(rows.at(4).split(',').at(99), QByteArray("+000001"));
+    QCOMPARE(rows.at(2).split(',').at(1), QByteArray());
+}
+
+// Only the Line Feed dialog's OK stores the choice.
+void TestReception::fullSheetChoiceStoredByOk()
+{
+    LinkFixture f;
+    f.program.form1().mnuMove->trigger();
+    Form4 &dialog = f.program.form4();
+    dialog.chkSaveFullSheet->setChecked(true);
+    QVERIFY(!f.program.storedSettings().contains(QStringLiteral("SaveFullSheet")));
+    dialog.Command1->click();
+    QVERIFY2(f.program.ui.messages.isEmpty(), qPrintable(f.program.ui.messages.value(0).text));
+    QCOMPARE(f.program.storedSettings().value(QStringLiteral("SaveFullSheet")), QStringLiteral("True"));
+    QVERIFY(f.program.program().fullSheetPages().enabled());
 }
 
 // The instrument floods a full sheet. The port is read and the readings are

@@ -70,6 +70,9 @@ void TestRecovery::readLog_data()
         << Header + row(402, 1, "+1", "V", "1") + row(1, 102, "+1", "V", "1") + row(-1, 1, "+1", "V", "1")
                + "t,1,1,+1,V,1\r\n" + "t,x,1,+1,V,1,r\r\n" + row(0, 0, "+9", "V", "9")
         << 1 << 1 << QStringList{"0,0=+9"} << "0,0 9 2026-12-13T10:30:05.123+01:00";
+    QTest::newRow("cells put back by an earlier recovery: no unit, still readings")
+        << Header + "t,1,1,+1.0000,,1,recovered from readings-x.csv\r\n" + "t,2,1,ERR,,1,recovered from readings-x.csv\r\n"
+        << 1 << 2 << QStringList{"1,1=+1.0000", "2,1=ERR"} << "2,1 1 t";
     QTest::newRow("header only") << Header << 0 << 0 << QStringList{} << "0,0  ";
     QTest::newRow("empty file") << QByteArray() << 0 << 0 << QStringList{} << "0,0  ";
 }

@@ -1,6 +1,7 @@
 #include "LinkFixture.h"
 
 #include "forms/Forms.h"
+#include "record/RunLog.h"
 #include "record/core/LogWriter.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@ private slots:
     void recordsAreLoggedAndExitEndsTheRun();
     void crashedRunOffered_data();
     void crashedRunOffered();
+    void recoveryChains();
     void runWithoutReadingsNotOffered_data();
     void runWithoutReadingsNotOffered();
     void unwritableFolder();
@@ -155,6 +157,49 @@ void TestRunLog::crashedRunOffered()
     TestProgram next;
     next.start();
     QVERIFY(next.ui.messages.isEmpty());
+}
+
+// Crash, recover, a reading, crash again, recover: the whole sheet comes back,
+// the first run's readings too, and the cursor where the second run left it.
+// The put-back rows in the second log say so in their received column.
+void TestRunLog::recoveryChains()
+{
+    QVERIFY(QDir().mkpath(folder()));
+    const QString first = folder() + "/readings-2026-12-13T10-00-00.csv";
+    writeFile(first, Header + "2026-12-13T10:00:01.000+01:00,3,1,+1.0000,V     ,12,DCV\r\n"
+                         + "2026-12-13T10:00:02.000+01:00,1,2,ERR,,12,\"DCV\n\"\r\n"
+                         + "2026-12-13T10:00:03.000+01:00,2,2,+3.0000,V     ,13,DCV\r\n"
+                         + "2026-12-13T10:00:05.000+01:00,3,2,+5.0000,V     ,15,DCV\r\n");
+    writeFile(record::markPathFor(first), "4242\n");
+    const QString second = folder() + "/readings-2026-12-13T11-00-00.csv";
+    {
+        LinkFixture f({{"Kaigyo", "3"}}, {MessageAnswer::Yes});
+        QVERIFY(f.openPort());
+        f.pty.write(instrumentRecord("+99.999"));
+        QTRY_VERIFY(!f.program.program().runLog().logPath().isEmpty());
+        const QString log = f.program.program().runLog().logPath();
+        QTRY_VERIFY(contents(log).contains("+99.999"));
+        // The second run dies here: its log as it stands, with a mark no live program holds.
+        writeFile(second, contents(log));
+        writeFile(record::markPathFor(second), "4242\n");
+        const QList<QByteArrayList> rows = rowsOf(contents(second));
+        QCOMPARE(rows.size(), 1 + 4 + 1);
+        for (int row = 1; row <= 4; ++row)
+            QCOMPARE(rows.at(row).last(), QByteArray("recovered from readings-2026-12-13T10-00-00.csv"));
+        QCOMPARE(rows.at(4).mid(1, 3), QByteArrayList({"3", "2", "+5.0000"})); // the cursor's cell last
+    }
+    LinkFixture next({{"Kaigyo", "3"}}, {MessageAnswer::Yes});
+    QCOMPARE(next.program.ui.messages.size(), 1);
+    QVERIFY2(next.program.ui.messages.first().text.contains("left 4 readings"),
+             qPrintable(next.program.ui.messages.first().text));
+    QCOMPARE(next.cell(3, 1), QStringLiteral("+1.0000"));
+    QCOMPARE(next.cell(1, 2), QStringLiteral("ERR"));
+    QCOMPARE(next.cell(2, 2), QStringLiteral("+3.0000"));
+    QCOMPARE(next.cell(3, 2), QStringLiteral("+5.0000"));
+    QCOMPARE(next.cell(1, 3), QStringLiteral("+99.999"));
+    QCOMPARE(next.program.form1().Text3->text(), QStringLiteral("16"));
+    QCOMPARE(next.program.cells().row(), 2);
+    QCOMPARE(next.program.cells().col(), 3);
 }
 
 void TestRunLog::runWithoutReadingsNotOffered_data()

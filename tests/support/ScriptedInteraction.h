@@ -26,6 +26,7 @@ public:
     void setClipboardText(const QString &text) override { clipboard = text; }
     void setBusy(bool busy) override;
     void showModal(QWidget *dialog) override;
+    void openFolder(const QString &folder) override { openedFolders.append(folder); }
 
     // Answers, taken in order; a message box with none queued answers Ok (or No, or Cancel).
     std::deque<MessageAnswer> messageAnswers;
@@ -40,4 +41,5 @@ public:
     int busyDepth = 0;
     QList<bool> busyChanges;
     QList<QWidget *> modalShows;
+    QStringList openedFolders;
 };
