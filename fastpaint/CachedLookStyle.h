@@ -4,12 +4,9 @@
 // rounded, antialiased frame), drawn afresh costs many times the text of a
 // field that changes with every reading; a progress bar's long lines and
 // gradients wake the painting threads, and the idle bar is drawn again after
-// every command on the sheet.
+// every command on the sheet. The pictures are kept in the PaintCache.
 
-#include <QFont>
-#include <QHash>
 #include <QList>
-#include <QPixmap>
 #include <QProxyStyle>
 
 class QPainter;
@@ -30,42 +27,5 @@ public:
                        const QWidget *widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget = nullptr) const override;
-
-    // What any kept look depends on: the option's palette, state, direction and
-    // size, and the painter's device and hints.
-    struct LookKey {
-        qint64 palette;
-        int group;
-        int state;
-        int direction;
-        QSize size;
-        qreal pixelRatio;
-        int hints;
-        LookKey(const QStyleOption &option, const QPainter &painter);
-        friend bool operator==(const LookKey &a, const LookKey &b);
-    };
-    struct PanelKey {
-        LookKey look;
-        int lineWidth;
-        int midLineWidth;
-        int features;
-        friend bool operator==(const PanelKey &a, const PanelKey &b);
-    };
-    struct BarKey {
-        LookKey look;
-        int minimum, maximum, progress;
-        QString text;
-        int textAlignment;
-        bool textVisible, invertedAppearance, bottomToTop;
-        QFont font;
-        friend bool operator==(const BarKey &a, const BarKey &b);
-    };
-
-private:
-    mutable QHash<PanelKey, QPixmap> m_panels;
-    mutable QHash<BarKey, QPixmap> m_bars;
 };
 
-size_t qHash(const CachedLookStyle::LookKey &key, size_t seed = 0);
-size_t qHash(const CachedLookStyle::PanelKey &key, size_t seed = 0);
-size_t qHash(const CachedLookStyle::BarKey &key, size_t seed = 0);

@@ -1,6 +1,7 @@
 #include "fastpaint/PlainGlyphs.h"
 
-#include <QHash>
+#include "fastpaint/PaintCache.h"
+
 #include <algorithm>
 #include <QStaticText>
 
@@ -32,15 +33,14 @@ qreal PlainGlyphs::laidOutLineHeight(const QFont &font)
 
 std::shared_ptr<const PlainGlyphs> PlainGlyphs::forFont(const QFont &font)
 {
-    // The program's few fonts; changed again and again they would make more without end.
-    constexpr qsizetype MostFonts = 8;
-    // Never destroyed: its fonts' engines must not be let go after the application's.
-    static auto *tables = new QHash<QFont, std::shared_ptr<const PlainGlyphs>>;
-    if (const auto known = tables->constFind(font); known != tables->cend())
-        return *known;
-    if (tables->size() >= MostFonts)
-        tables->clear();
-    return *tables->insert(font, std::make_shared<const PlainGlyphs>(font));
+    PaintCache &cache = PaintCache::instance();
+    PaintCache::Key key("glyph table");
+    key << font;
+    if (const PaintCache::Entry *kept = cache.find(key))
+        return std::static_pointer_cast<const PlainGlyphs>(kept->extra);
+    auto table = std::make_shared<PlainGlyphs>(font);
+    cache.insert(key, {{}, {}, table}, sizeof(PlainGlyphs));
+    return table;
 }
 
 const PlainGlyphs::Glyph &PlainGlyphs::glyph(char16_t ch) const

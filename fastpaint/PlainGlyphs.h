@@ -20,7 +20,8 @@ class PlainGlyphs {
 public:
     explicit PlainGlyphs(const QFont &font);
 
-    // The table of a font, shared by whatever draws in it; a glyph is looked up at its first use.
+    // The table of a font, shared by whatever draws in it, kept in the
+    // PaintCache; a glyph is looked up at its first use.
     static std::shared_ptr<const PlainGlyphs> forFont(const QFont &font);
     // The height of a line's box as the text engine lays a line out in the font,
     // which laid-out texts are centred by; drawText centres by the unrounded line height.

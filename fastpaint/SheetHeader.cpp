@@ -1,31 +1,12 @@
 #include "fastpaint/SheetHeader.h"
 
+#include "fastpaint/PaintCache.h"
 #include "fastpaint/StylePicture.h"
 
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionHeader>
-
-namespace {
-// Every label of the sheet in a few states; palettes or fonts changed again
-// and again would make more without end.
-constexpr qsizetype MaxSections = 1024;
-} // namespace
-
-bool operator==(const SheetHeader::SectionKey &a, const SheetHeader::SectionKey &b)
-{
-    return a.size == b.size && a.state == b.state && a.position == b.position
-        && a.selectedPosition == b.selectedPosition && a.palette == b.palette && a.pixelRatio == b.pixelRatio
-        && a.label == b.label && a.alignment == b.alignment && a.direction == b.direction && a.font == b.font;
-}
-
-size_t qHash(const SheetHeader::SectionKey &key, size_t seed)
-{
-    // The font is left to the comparison: most keys differ in their label.
-    return qHashMulti(seed, key.size.width(), key.size.height(), key.state, key.position, key.selectedPosition,
-                      key.palette, key.pixelRatio, key.label);
-}
 
 SheetHeader::SheetHeader(Qt::Orientation orientation, QWidget *parent) : QHeaderView(orientation, parent) {}
 
@@ -47,45 +28,42 @@ void SheetHeader::paintSection(QPainter *painter, const QRect &rect, int logical
     initStyleOption(&option);
     initStyleOptionForIndex(&option, logicalIndex);
     option.rect = rect;
-    const SectionKey key{rect.size(),
-                         int(option.state),
-                         int(option.position),
-                         int(option.selectedPosition),
-                         option.palette.cacheKey(),
-                         stylepicture::pixelRatio(*painter),
-                         option.text,
-                         int(option.textAlignment),
-                         painter->font(),
-                         painter->layoutDirection()};
-    auto found = m_sections.constFind(key);
-    if (found == m_sections.constEnd()) {
-        if (m_sections.size() >= MaxSections)
-            m_sections.clear();
-        QStyleOptionHeaderV2 atOrigin(option);
-        atOrigin.rect.moveTo(0, 0);
-        SectionKey unlabelled = key;
-        unlabelled.label.clear();
-        auto shaded = m_shadings.find(unlabelled);
-        if (shaded == m_shadings.end()) {
-            if (m_shadings.size() >= MaxSections)
-                m_shadings.clear();
-            shaded = m_shadings.insert(unlabelled, shading(*painter, atOrigin));
-        }
-        const std::optional<PlainGlyphs::Run> run =
-            shaded->plainLabelsLookDrawn == false ? std::nullopt : shaded->glyphs->layout(option.text);
-        const std::optional<QPointF> place = plainLabelPlace(*painter, *shaded, atOrigin, run);
-        QPixmap picture;
-        if (place && shaded->plainLabelsLookDrawn) {
-            picture = plainSection(*painter, *shaded, *run, *place);
-        } else {
-            picture = drawnSection(*painter, atOrigin);
-            if (place)
-                shaded->plainLabelsLookDrawn =
-                    plainSection(*painter, *shaded, *run, *place).toImage() == picture.toImage();
-        }
-        found = m_sections.insert(key, picture);
+    // What a section looks like depends on; the font is the painter's, as a highlighted label is drawn bold.
+    PaintCache::Key unlabelled("header shading");
+    unlabelled << this << style() << m_styleChanges << orientation() << rect.size() << int(option.state)
+               << option.position << option.selectedPosition << option.palette.cacheKey()
+               << stylepicture::pixelRatio(*painter) << int(option.textAlignment) << painter->font()
+               << painter->layoutDirection();
+    PaintCache::Key key = unlabelled;
+    key << option.text;
+    PaintCache &cache = PaintCache::instance();
+    if (const PaintCache::Entry *kept = cache.find(key)) {
+        painter->drawPixmap(rect.topLeft(), kept->pixmap);
+        return;
     }
-    painter->drawPixmap(rect.topLeft(), *found);
+    QStyleOptionHeaderV2 atOrigin(option);
+    atOrigin.rect.moveTo(0, 0);
+    std::shared_ptr<Shading> shaded;
+    if (const PaintCache::Entry *kept = cache.find(unlabelled)) {
+        shaded = std::static_pointer_cast<Shading>(kept->extra);
+    } else {
+        shaded = std::make_shared<Shading>(shading(*painter, atOrigin));
+        cache.insert(unlabelled, {{}, {}, shaded}, PaintCache::bytes(shaded->picture));
+    }
+    const std::optional<PlainGlyphs::Run> run =
+        shaded->plainLabelsLookDrawn == false ? std::nullopt : shaded->glyphs->layout(option.text);
+    const std::optional<QPointF> place = plainLabelPlace(*painter, *shaded, atOrigin, run);
+    QPixmap picture;
+    if (place && shaded->plainLabelsLookDrawn) {
+        picture = plainSection(*painter, *shaded, *run, *place);
+    } else {
+        picture = drawnSection(*painter, atOrigin);
+        if (place)
+            shaded->plainLabelsLookDrawn =
+                plainSection(*painter, *shaded, *run, *place).toImage() == picture.toImage();
+    }
+    cache.insert(key, {picture, {}, {}});
+    painter->drawPixmap(rect.topLeft(), picture);
 }
 
 // The section as the style's whole header draws it, shading and label.
@@ -161,10 +139,7 @@ QPixmap SheetHeader::plainSection(const QPainter &painter, const Shading &shadin
 
 void SheetHeader::changeEvent(QEvent *event)
 {
-    // A new style draws sections its own way; the key does not tell styles apart.
-    if (event->type() == QEvent::StyleChange) {
-        m_sections.clear();
-        m_shadings.clear();
-    }
+    if (event->type() == QEvent::StyleChange)
+        ++m_styleChanges;
     QHeaderView::changeEvent(event);
 }

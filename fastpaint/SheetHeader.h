@@ -5,11 +5,11 @@
 // costs many times the copy. A new label is its shading's picture with the
 // text put on from the font's glyph table, once that was seen to look as the
 // style draws it; readings running down a fresh sheet meet a new label a record.
+// Sections and shadings are kept in the PaintCache.
 
 #include "fastpaint/PlainGlyphs.h"
 
 #include <QFont>
-#include <QHash>
 #include <QHeaderView>
 #include <QPixmap>
 #include <memory>
@@ -27,20 +27,6 @@ public:
     // for its hint, would find a breadth never taken, and cost a font of its own
     // at start-up.
     QSize sizeHint() const override;
-
-    struct SectionKey {
-        QSize size;
-        int state;
-        int position;
-        int selectedPosition;
-        qint64 palette;
-        qreal pixelRatio;
-        QString label;
-        int alignment;
-        QFont font; // the painter's: a highlighted label is drawn bold
-        Qt::LayoutDirection direction;
-        friend bool operator==(const SectionKey &a, const SectionKey &b);
-    };
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
@@ -64,8 +50,5 @@ private:
     QPixmap plainSection(const QPainter &painter, const Shading &shading, const PlainGlyphs::Run &run,
                          const QPointF &place) const;
 
-    mutable QHash<SectionKey, QPixmap> m_sections;
-    mutable QHash<SectionKey, Shading> m_shadings; // keyed with no label
+    int m_styleChanges = 0; // a new style draws sections its own way
 };
-
-size_t qHash(const SheetHeader::SectionKey &key, size_t seed = 0);

@@ -7,27 +7,17 @@
 #include <QStyleOptionSlider>
 #include <optional>
 
-namespace {
-// A bar's look at the positions a page step or a scroll visits.
-constexpr qsizetype MaxBars = 64;
-} // namespace
-
-bool operator==(const SheetScrollBar::BarKey &a, const SheetScrollBar::BarKey &b)
-{
-    return a.size == b.size && a.state == b.state && a.direction == b.direction && a.palette == b.palette
-           && a.minimum == b.minimum && a.maximum == b.maximum && a.position == b.position && a.value == b.value
-           && a.singleStep == b.singleStep && a.pageStep == b.pageStep && a.upsideDown == b.upsideDown
-           && a.pixelRatio == b.pixelRatio;
-}
-
-size_t qHash(const SheetScrollBar::BarKey &key, size_t seed)
-{
-    return qHashMulti(seed, key.size.width(), key.size.height(), key.state, key.direction, key.palette, key.minimum,
-                      key.maximum, key.position, key.value, key.singleStep, key.pageStep, key.upsideDown,
-                      key.pixelRatio);
-}
-
 SheetScrollBar::SheetScrollBar(Qt::Orientation orientation, QWidget *parent) : QScrollBar(orientation, parent) {}
+
+PaintCache::Key SheetScrollBar::partsKey(const char *kind, const QStyleOptionSlider &option,
+                                         const QPainter &painter) const
+{
+    PaintCache::Key key(kind);
+    key << this << style() << option.orientation << option.rect.size() << int(option.state) << option.direction
+        << option.palette.cacheKey() << option.minimum << option.maximum << option.singleStep << option.pageStep
+        << option.upsideDown << stylepicture::pixelRatio(painter);
+    return key;
+}
 
 namespace {
 // How far a style may draw the slider beyond its rectangle.
@@ -47,7 +37,7 @@ QImage composed(const QPixmap &like, const QColor &under, const std::function<vo
 // Paints the bar as its groove with the slider copied onto it, when the slider
 // stands clear of the groove's ends (where a style may join it to the
 // buttons) and such a copy was seen to land as the style's own drawing.
-bool SheetScrollBar::paintFromParts(QPainter &painter, const QStyleOptionSlider &option, const BarKey &key)
+bool SheetScrollBar::paintFromParts(QPainter &painter, const QStyleOptionSlider &option)
 {
     const auto clearSlider = [this](const QStyleOptionSlider &at) -> std::optional<QRect> {
         const QRect slider = style()->subControlRect(QStyle::CC_ScrollBar, &at, QStyle::SC_ScrollBarSlider, this);
@@ -65,9 +55,10 @@ bool SheetScrollBar::paintFromParts(QPainter &painter, const QStyleOptionSlider 
     const std::optional<QRect> slider = clearSlider(atOrigin);
     if (!slider)
         return false;
-    BarKey anywhere = key;
-    anywhere.position = anywhere.value = 0;
-    auto found = m_parts.find(anywhere);
+    const PaintCache::Key anywhere = partsKey("scroll bar parts", option, painter);
+    std::shared_ptr<Parts> found;
+    if (const PaintCache::Entry *kept = PaintCache::instance().find(anywhere))
+        found = std::static_pointer_cast<Parts>(kept->extra);
     const qreal pixelRatio = stylepicture::pixelRatio(painter);
     const auto copySlider = [pixelRatio](QPainter &onto, const Parts &parts, const QPoint &to) {
         const QRect from = parts.sliderAt.adjusted(-SliderMargin, -SliderMargin, SliderMargin, SliderMargin);
@@ -75,9 +66,7 @@ bool SheetScrollBar::paintFromParts(QPainter &painter, const QStyleOptionSlider 
                         QRectF(from.x() * pixelRatio, from.y() * pixelRatio, from.width() * pixelRatio,
                                from.height() * pixelRatio));
     };
-    if (found == m_parts.end()) {
-        if (m_parts.size() >= MaxBars)
-            m_parts.clear();
+    if (!found) {
         const auto drawn = [&](const QStyleOptionSlider &at, QStyle::SubControls parts) {
             QStyleOptionSlider only(at);
             only.subControls = parts;
@@ -85,7 +74,8 @@ bool SheetScrollBar::paintFromParts(QPainter &painter, const QStyleOptionSlider 
                 style()->drawComplexControl(QStyle::CC_ScrollBar, &only, &drawing, this);
             });
         };
-        Parts parts;
+        found = std::make_shared<Parts>();
+        Parts &parts = *found;
         parts.groove =
             drawn(atOrigin, QStyle::SubControls(QStyle::SC_All) & ~QStyle::SubControls(QStyle::SC_ScrollBarSlider));
         parts.slider = drawn(atOrigin, QStyle::SC_ScrollBarSlider);
@@ -105,7 +95,8 @@ bool SheetScrollBar::paintFromParts(QPainter &painter, const QStyleOptionSlider 
                                        copySlider(onto, parts, there->topLeft());
                                    });
         }
-        found = m_parts.insert(anywhere, parts);
+        PaintCache::instance().insert(anywhere, {{}, {}, found},
+                                      PaintCache::bytes(parts.groove) + PaintCache::bytes(parts.slider));
     }
     if (!found->landExactly || found->sliderAt.size() != slider->size())
         return false;
@@ -128,29 +119,20 @@ void SheetScrollBar::paintEvent(QPaintEvent *event)
     initStyleOption(&option);
     option.subControls = QStyle::SC_All;
     option.activeSubControls = QStyle::SC_None;
-    const BarKey key{option.rect.size(),
-                     int(option.state),
-                     int(option.direction),
-                     option.palette.cacheKey(),
-                     option.minimum,
-                     option.maximum,
-                     option.sliderPosition,
-                     option.sliderValue,
-                     option.singleStep,
-                     option.pageStep,
-                     option.upsideDown,
-                     stylepicture::pixelRatio(painter)};
-    if (paintFromParts(painter, option, key))
+    if (paintFromParts(painter, option))
         return;
-    auto found = m_bars.constFind(key);
-    if (found == m_bars.constEnd()) {
-        if (m_bars.size() >= MaxBars)
-            m_bars.clear();
+    PaintCache::Key key = partsKey("scroll bar", option, painter);
+    key << option.sliderPosition << option.sliderValue;
+    QPixmap bar;
+    if (const PaintCache::Entry *kept = PaintCache::instance().find(key)) {
+        bar = kept->pixmap;
+    } else {
         QStyleOptionSlider atOrigin(option);
         atOrigin.rect.moveTo(0, 0);
-        found = m_bars.insert(key, stylepicture::draw(painter, option.rect.size(), [&](QPainter &drawing) {
+        bar = stylepicture::draw(painter, option.rect.size(), [&](QPainter &drawing) {
             style()->drawComplexControl(QStyle::CC_ScrollBar, &atOrigin, &drawing, this);
-        }));
+        });
+        PaintCache::instance().insert(key, {bar, {}, {}});
     }
-    painter.drawPixmap(option.rect.topLeft(), *found);
+    painter.drawPixmap(option.rect.topLeft(), bar);
 }

@@ -5,9 +5,10 @@
 // groove with the slider copied onto it, once that is seen to land as the
 // style's own drawing; elsewhere it is a picture of each position. A bar
 // under the pointer or held is drawn by the style itself, its hovered or
-// pressed part included.
+// pressed part included. Pictures and parts are kept in the PaintCache.
 
-#include <QHash>
+#include "fastpaint/PaintCache.h"
+
 #include <QPixmap>
 #include <QScrollBar>
 
@@ -18,16 +19,6 @@ class SheetScrollBar : public QScrollBar {
 public:
     explicit SheetScrollBar(Qt::Orientation orientation, QWidget *parent = nullptr);
 
-    struct BarKey {
-        QSize size;
-        int state;
-        int direction;
-        qint64 palette;
-        int minimum, maximum, position, value, singleStep, pageStep;
-        bool upsideDown;
-        qreal pixelRatio;
-        friend bool operator==(const BarKey &a, const BarKey &b);
-    };
     // A bar's groove and slider, whatever the slider's position.
     struct Parts {
         QPixmap groove, slider;
@@ -39,10 +30,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool paintFromParts(QPainter &painter, const QStyleOptionSlider &option, const BarKey &key);
-
-    QHash<BarKey, QPixmap> m_bars;
-    QHash<BarKey, Parts> m_parts; // keyed with no position
+    // What a bar's look depends on but its slider's position.
+    PaintCache::Key partsKey(const char *kind, const QStyleOptionSlider &option, const QPainter &painter) const;
+    bool paintFromParts(QPainter &painter, const QStyleOptionSlider &option);
 };
-
-size_t qHash(const SheetScrollBar::BarKey &key, size_t seed = 0);

@@ -1,12 +1,12 @@
 #include "sheet/CellPainter.h"
 
+#include "fastpaint/PaintCache.h"
 #include "fastpaint/PlainGlyphs.h"
 #include "fastpaint/PlainPainting.h"
 #include "fastpaint/StylePicture.h"
 #include "platform/FrameClock.h"
 #include "platform/core/TextForms.h"
 
-#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QPaintEngine>
@@ -16,7 +16,6 @@
 #include <QVarLengthArray>
 
 #include <optional>
-#include <tuple>
 #include <utility>
 
 using sheet::CellRect;
@@ -56,14 +55,21 @@ public:
             if (auto glyphs = m_glyphs->layout(text))
                 return Shown{std::nullopt, std::move(glyphs), isNumber(text)};
         }
-        if (const auto known = m_shown.constFind(text); known != m_shown.cend())
-            return *known;
-        if (m_shown.size() >= 20000)
-            m_shown.clear();
-        Shown shown{QStaticText(text), std::nullopt, isNumber(text)};
-        shown.layout->setTextFormat(Qt::PlainText);
-        shown.layout->prepare(QTransform(), font);
-        return *m_shown.insert(text, shown);
+        if (font != m_font) {
+            m_font = font;
+            m_fontKey = font.key();
+        }
+        PaintCache::Key key("cell text");
+        key << m_fontKey << text;
+        PaintCache &cache = PaintCache::instance();
+        if (const PaintCache::Entry *known = cache.find(key))
+            return *std::static_pointer_cast<const Shown>(known->extra);
+        auto shown = std::make_shared<Shown>(Shown{QStaticText(text), std::nullopt, isNumber(text)});
+        shown->layout->setTextFormat(Qt::PlainText);
+        shown->layout->prepare(QTransform(), font);
+        // A layout holds a few dozen bytes a glyph.
+        cache.insert(key, {{}, {}, shown}, sizeof(Shown) + 64 * text.size());
+        return *shown;
     }
 
     void draw(QPainter &painter, const QPointF &topLeft, const Shown &shown) const
@@ -76,9 +82,7 @@ public:
 
     void clear()
     {
-        m_shown.clear();
         m_glyphs.reset();
-        m_pictures.clear();
         m_lineBox.reset();
     }
 
@@ -99,16 +103,6 @@ public:
         QRgb fill, ink;
         QSize size;
         bool current; // framed
-        friend bool operator==(const Look &a, const Look &b)
-        {
-            return a.fill == b.fill && a.ink == b.ink && a.size == b.size && a.current == b.current
-                && a.text == b.text;
-        }
-        friend size_t qHash(const Look &look, size_t seed = 0)
-        {
-            return qHashMulti(seed, look.text, look.fill, look.ink, look.size.width(), look.size.height(),
-                              look.current);
-        }
     };
 
     // The picture of the look on an image like target, or nullptr when it is
@@ -116,31 +110,39 @@ public:
     // drawing about to be made is to be kept (keep), and isNew that it was not.
     const QImage *picture(const Look &look, const QImage &target, bool &wanted, bool &isNew)
     {
-        constexpr qsizetype Remembered = 32, MostLooks = 2048; // at most 5 MB of pictures
+        constexpr qsizetype Remembered = 32;
         wanted = false;
         isNew = false;
         if (look.text.size() > Remembered)
             return nullptr;
-        if (const Target like{target.format(), target.dotsPerMeterX(), target.dotsPerMeterY()}; like != m_target) {
-            m_pictures.clear();
-            m_target = like;
-        }
-        const auto found = m_pictures.constFind(look);
-        if (found == m_pictures.cend()) {
-            if (m_pictures.size() >= MostLooks)
-                m_pictures.clear();
-            m_pictures.insert(look, QImage());
+        const PaintCache::Key key = pictureKey(look, target);
+        PaintCache &cache = PaintCache::instance();
+        const PaintCache::Entry *found = cache.find(key);
+        if (!found) {
+            cache.insert(key, {});
             isNew = true;
             return nullptr;
         }
-        wanted = found->isNull();
-        return wanted ? nullptr : &*found;
+        wanted = found->image.isNull();
+        return wanted ? nullptr : &found->image;
     }
 
     // Keeps the look as it was just drawn: copied from where it landed, not drawn again.
-    void keep(const Look &look, QImage picture) { m_pictures.insert(look, std::move(picture)); }
+    void keep(const Look &look, const QImage &target, QImage picture)
+    {
+        PaintCache::instance().insert(pictureKey(look, target), {{}, std::move(picture), {}});
+    }
 
 private:
+    // A look on images of a format and resolution.
+    static PaintCache::Key pictureKey(const Look &look, const QImage &target)
+    {
+        PaintCache::Key key("cell");
+        key << target.format() << target.dotsPerMeterX() << target.dotsPerMeterY() << look.fill << look.ink
+            << look.size << look.current << look.text;
+        return key;
+    }
+
     static bool isNumber(const QString &text)
     {
         for (const QChar ch : text)
@@ -150,12 +152,10 @@ private:
         return textforms::isReading(text);
     }
 
-    QHash<QString, Shown> m_shown;
     std::shared_ptr<const PlainGlyphs> m_glyphs;
-    QHash<Look, QImage> m_pictures; // a null image for a look drawn once
+    QFont m_font; // the texts' font, and its key
+    QString m_fontKey;
     std::optional<std::pair<QFont, qreal>> m_lineBox;
-    using Target = std::tuple<QImage::Format, int, int>; // format and dots per metre
-    Target m_target{QImage::Format_Invalid, 0, 0};
 };
 
 namespace {
@@ -335,7 +335,7 @@ void CellPainter::paint(QPainter &painter, const QPaintEvent &event, const QRect
                 drawCurrentFrame(painter, cell, pal.color(QPalette::Text));
             // Taken from the image as drawn, when all of the cell was painted here.
             if (wanted && wholeArea.contains(cell))
-                m_texts->keep(look, pictureTarget->copy(cell.translated(toDevice)));
+                m_texts->keep(look, *pictureTarget, pictureTarget->copy(cell.translated(toDevice)));
         }
     }
     batch.draw(painter);

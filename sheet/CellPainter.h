@@ -31,7 +31,9 @@ public:
     void paint(QPainter &painter, const QPaintEvent &event, const QRect &viewport, const QWidget &sheet,
                const QHeaderView &rows, const QHeaderView &cols, const sheet::SheetCells &cells);
 
-    // Pictures and layouts made in the palette or font before are let go.
+    // The font's tables and line height are looked up again; pictures and
+    // layouts made in the palette or font before are no longer found, and age
+    // out of the PaintCache.
     void forget();
 
 private:
