@@ -14,7 +14,8 @@ std::optional<int> cellIndex(const QByteArray &text, int last)
 {
     bool ok = false;
     const int value = text.toInt(&ok);
-    if (!ok || value < 0 || value > last)
+    // 0 is the headers: a row for the log only (a missed reply) names no cell.
+    if (!ok || value < 1 || value > last)
         return std::nullopt;
     return value;
 }
