@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/InstrumentWiring.h"
 #include "app/StartupExit.h"
 #include "exchange/CopyCut.h"
 #include "exchange/NewOpen.h"
@@ -49,6 +50,9 @@ Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()
     QObject::connect(form1().mnuTrend, &QAction::triggered, m_trendWindow,
                      [this] { m_trendWindow->showBeside(&form1()); });
     QObject::connect(m_startupExit.get(), &StartupExit::ending, m_runLog.get(), &RunLog::endRun);
+
+    // The instrument profile chosen in the Communication dialog.
+    m_instrument = std::make_unique<InstrumentWiring>(m_context, *m_acquisition, *m_portControl, *m_runLog);
 }
 
 Program::~Program() = default;
@@ -64,6 +68,7 @@ void Program::start()
                                     : link::Direction::Lateral);
     m_acquisition->setCountText(m_options.read(Option::Kaigyo));
     m_acquisition->setReopenWhenDeviceReturns(textforms::parseTruth(m_options.read(Option::Reconnect)).value_or(true));
+    m_instrument->start();
     form1().show();
     m_startupExit->applyOuterSizeReset();
     form1().test->setFocus(Qt::OtherFocusReason);

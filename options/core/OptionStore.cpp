@@ -26,6 +26,7 @@ QString OptionStore::keyName(Option option)
     case Option::dcomma: return QStringLiteral("dcomma");
     case Option::FormMin: return QStringLiteral("FormMin");
     case Option::Reconnect: return QStringLiteral("Reconnect");
+    case Option::Instrument: return QStringLiteral("Instrument");
     }
     return {};
 }
@@ -44,6 +45,7 @@ QString OptionStore::defaultText(Option option)
     case Option::Reconnect: return QStringLiteral("True");
     case Option::Yoko:
     case Option::dcomma: return QStringLiteral("False");
+    case Option::Instrument: return {}; // the fixed record
     }
     return {};
 }
@@ -63,6 +65,8 @@ bool OptionStore::isUsable(Option option, const QString &text)
     case Option::dcomma:
     case Option::Reconnect: return textforms::parseTruth(text).has_value();
     case Option::FormMin: return true;
+    // A profile's name; one not found among the profiles means the fixed record.
+    case Option::Instrument: return true;
     }
     return false;
 }

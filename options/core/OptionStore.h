@@ -1,12 +1,13 @@
 #pragma once
 // The options kept between runs, in application "KAV-2", section "Startup": the
-// ten of the start-up and exit, and Reconnect, stored by the Communication dialog's OK.
+// ten of the start-up and exit, and Reconnect and Instrument, stored by the
+// Communication dialog's OK.
 
 #include <QString>
 
 class SettingsStore;
 
-enum class Option { TOP, LEFT, Bourate, Comport, Kaigyo, Tate, Yoko, dperiod, dcomma, FormMin, Reconnect };
+enum class Option { TOP, LEFT, Bourate, Comport, Kaigyo, Tate, Yoko, dperiod, dcomma, FormMin, Reconnect, Instrument };
 
 class OptionStore {
 public:
