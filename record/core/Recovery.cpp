@@ -14,8 +14,7 @@ std::optional<int> cellIndex(const QByteArray &text, int last)
 {
     bool ok = false;
     const int value = text.toInt(&ok);
-    // 0 is the headers: a row for the log only (a missed reply) names no cell.
-    if (!ok || value < 1 || value > last)
+    if (!ok || value < 0 || value > last)
         return std::nullopt;
     return value;
 }
