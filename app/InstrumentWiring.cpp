@@ -28,22 +28,26 @@ InstrumentWiring::InstrumentWiring(Context &context, Acquisition &acquisition, P
     : m_context(context), m_parts(std::make_unique<Parts>())
 {
     m_parts->catalogue = link::ProfileCatalogue::load(link::profileFolders());
-    Form1 &form = context.forms.form1();
-    SerialComm *port = form.Comm1;
+    SerialComm *port = context.forms.form1().Comm1;
     m_parts->session = std::make_unique<link::InstrumentSession>(
         acquisition, timing::systemClock(), [port](const QByteArray &query) { port->output(query); });
-    m_status = new QLabel(&form);
-    m_status->setObjectName(QStringLiteral("instrumentStatus"));
-    form.statusBar()->addPermanentWidget(m_status);
-    m_status->hide();
     portControl.setInstrumentNames(m_parts->catalogue.names());
     connect(&portControl, &PortControl::instrumentChosen, this, &InstrumentWiring::choose);
     connect(m_parts->session.get(), &link::InstrumentSession::logOnly, &runLog, &RunLog::append);
-    connect(m_parts->session.get(), &link::InstrumentSession::notAnswering, m_status, [this] {
+    connect(m_parts->session.get(), &link::InstrumentSession::notAnswering, this, [this] {
+        // Made at the first need: until then the window's layout stays as it is.
+        if (!m_status) {
+            Form1 &window = m_context.forms.form1();
+            m_status = new QLabel(&window);
+            m_status->setObjectName(QStringLiteral("instrumentStatus"));
+            window.statusBar()->addPermanentWidget(m_status);
+        }
         m_status->setText(NotAnsweringText);
         m_status->show();
     });
-    connect(m_parts->session.get(), &link::InstrumentSession::answeringAgain, m_status, [this] {
+    connect(m_parts->session.get(), &link::InstrumentSession::answeringAgain, this, [this] {
+        if (!m_status)
+            return;
         m_status->clear();
         m_status->hide();
     });

@@ -28,6 +28,7 @@ public:
     // The profile in use: its name, and whether it asks for each reading.
     QString profileName() const;
     bool profileAsks() const;
+    // The status bar's word on a silent instrument; null until first needed.
     QLabel *statusLabel() const { return m_status; }
 
 private:
@@ -37,5 +38,5 @@ private:
     struct Parts;
     Context &m_context;
     std::unique_ptr<Parts> m_parts;
-    QLabel *m_status; // the main window's, kept beside the rest of its status line
+    QLabel *m_status = nullptr; // the main window's, kept beside the rest of its status line
 };
