@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/InstrumentWiring.h"
 #include "app/StartupExit.h"
 #include "exchange/CopyCut.h"
 #include "exchange/NewOpen.h"
@@ -84,6 +85,9 @@ Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()
         dialog.chkSaveFullSheet->setChecked(pages->enabled());
         QObject::connect(dialog.chkSaveFullSheet, &QCheckBox::toggled, pages, &FullSheetPages::setEnabled);
     });
+
+    // The instrument profile chosen in the Communication dialog.
+    m_instrument = std::make_unique<InstrumentWiring>(m_context, *m_acquisition, *m_portControl, *m_runLog);
 }
 
 Program::~Program() = default;
@@ -100,6 +104,7 @@ void Program::start()
     m_acquisition->setCountText(m_options.read(Option::Kaigyo));
     m_fullSheetPages->setEnabled(m_options.readTruth(Option::SaveFullSheet));
     m_acquisition->setReopenWhenDeviceReturns(textforms::parseTruth(m_options.read(Option::Reconnect)).value_or(true));
+    m_instrument->start();
     form1().show();
     m_startupExit->applyOuterSizeReset();
     form1().test->setFocus(Qt::OtherFocusReason);

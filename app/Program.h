@@ -28,6 +28,7 @@ class FullSheetPages;
 namespace timing {
 class Clock;
 }
+class InstrumentWiring;
 
 class Program {
 public:
@@ -51,6 +52,7 @@ public:
     SheetEdits &sheetEdits() { return *m_sheetEdits; }
     StatusLine &statusLine() { return *m_statusLine; }
     FullSheetPages &fullSheetPages() { return *m_fullSheetPages; }
+    InstrumentWiring &instrument() { return *m_instrument; }
 
 private:
     OptionStore m_options;
@@ -71,4 +73,5 @@ private:
     std::unique_ptr<RunLog> m_runLog;
     StatusLine *m_statusLine; // the main window's, gone with it
     FullSheetPages *m_fullSheetPages; // the main window's, gone with it
+    std::unique_ptr<InstrumentWiring> m_instrument;
 };

@@ -20,6 +20,7 @@
 
 namespace {
 constexpr int ReconnectRowTwips = 480;
+constexpr int InstrumentRowTwips = 480;
 
 // A list entry with details draws them on a second, dimmer line.
 class PortChoiceDelegate : public QStyledItemDelegate {
@@ -102,10 +103,34 @@ Form2::Form2(QWidget *parent)
     chkReconnect = new WrappingCheckBox(QStringLiteral("Reopen the port when the device returns"), this);
     twips::place(chkReconnect, 120, 1950, 2925, 420);
     chkReconnect->setChecked(true);
-    setFixedHeight(twips::toPixels(1995 + ReconnectRowTwips));
+    btnCancel = button(QStringLiteral("Cancel"), this, 2115, 1440, 900, 372);
+    connect(btnCancel, &QPushButton::clicked, this, &Form2::reject);
+    lblInstrument = formLabel(QStringLiteral("Instrument"), this, 120, 1995 + ReconnectRowTwips, 1215, 300);
+    cmbInstrument = comboBox({}, this, 1440, 1995 + ReconnectRowTwips, 1572, 300);
+    cmbInstrument->setEditable(false);
+    setFixedHeight(twips::toPixels(1995 + ReconnectRowTwips + InstrumentRowTwips));
     setTabOrder(cmbBorate, btnSet);
-    setTabOrder(btnSet, cmbCom);
+    setTabOrder(btnSet, btnCancel);
+    setTabOrder(btnCancel, cmbCom);
     setTabOrder(cmbCom, chkReconnect);
+    setTabOrder(chkReconnect, cmbInstrument);
+}
+
+void Form2::reject()
+{
+    emit cancelled();
+}
+
+QString Form2::instrumentChosen() const
+{
+    return cmbInstrument->currentText();
+}
+
+void Form2::setInstrumentChoices(const QStringList &names, const QString &chosen)
+{
+    cmbInstrument->clear();
+    cmbInstrument->addItems(names);
+    cmbInstrument->setCurrentIndex(std::max(0, int(names.indexOf(chosen))));
 }
 
 void Form2::setPortChoices(const QList<PortChoice> &choices)

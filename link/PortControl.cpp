@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 static_assert(PortControl::WatchIntervalMs == Acquisition::WatchIntervalMs, "one watch interval");
 
 const QString PortControl::StartCaption = QStringLiteral("Communication Start");
@@ -51,6 +53,7 @@ PortControl::PortControl(Context &context, Acquisition &acquisition)
     context.forms.whenCreated(this, [this](Form2 &dialog) {
         Form2_Load(dialog);
         connect(dialog.btnSet, &QPushButton::clicked, this, &PortControl::btnSet_Click);
+        connect(&dialog, &Form2::cancelled, this, &PortControl::Form2_Cancel);
         // Whether a lost port is reopened is what the check box shows at the loss.
         connect(dialog.chkReconnect, &QCheckBox::toggled, this,
                 [this, &dialog] { m_acquisition.setReopenWhenDeviceReturns(dialog.chkReconnect->isChecked()); });
@@ -88,6 +91,7 @@ void PortControl::mnuCntrol_Click()
     m_acquisition.stopWaiting();
     Form2 &dialog = m_context.forms.form2();
     dialog.setPortChoices(portChoices(m_form.Comm1->devices()));
+    dialog.setInstrumentChoices(m_instrumentNames, m_context.options.read(Option::Instrument));
     m_context.ui.showModal(&dialog);
 }
 
@@ -118,7 +122,16 @@ void PortControl::btnSet_Click()
         return;
     }
     const PortDevice device = checkPortDevice(*path);
-    if (device.kind != PortDevice::Kind::Terminal) {
+    if (device.kind == PortDevice::Kind::Absent) {
+        // An adapter to be plugged in later, or a name that appears with it.
+        const CommError error(CommError::Kind::NotFound, *path, device.reason,
+                              device.target != *path ? device.target : QString());
+        const MessageAnswer keep = m_context.ui.messageBox(
+            &dialog, withDeviceLine(QStringLiteral("The device is not there now. Keep it?"), error),
+            QStringLiteral("Communication"), MessageIcon::Warning, MessageButtons::YesNo);
+        if (keep != MessageAnswer::Yes)
+            return;
+    } else if (device.kind != PortDevice::Kind::Terminal) {
         const CommError error(device.kind == PortDevice::Kind::Absent ? CommError::Kind::NotFound
                                                                       : CommError::Kind::Unsupported,
                               *path, device.reason, device.target != *path ? device.target : QString());
@@ -128,6 +141,24 @@ void PortControl::btnSet_Click()
     m_form.Comm1->setSettings(settings);
     m_form.Comm1->setCommPort(port);
     m_context.options.write(Option::Reconnect, textforms::truthWord(dialog.chkReconnect->isChecked()));
+    // Stored now too, not only at exit, so a run that crashes keeps the operator's port.
+    m_context.options.write(Option::Bourate, settings);
+    m_context.options.write(Option::Comport, port);
+    if (dialog.cmbInstrument->count() > 0) {
+        // Stored when changed: an operator who leaves the choice as it was stores nothing new.
+        const QString stored = m_context.options.read(Option::Instrument);
+        const QString inUse = m_instrumentNames.value(std::max<qsizetype>(0, m_instrumentNames.indexOf(stored)));
+        if (dialog.instrumentChosen() != inUse)
+            m_context.options.write(Option::Instrument, dialog.instrumentChosen());
+        emit instrumentChosen(dialog.instrumentChosen());
+    }
+    dialog.hide();
+}
+
+void PortControl::Form2_Cancel()
+{
+    Form2 &dialog = m_context.forms.form2();
+    Form2_Load(dialog); // the next opening shows what is in use
     dialog.hide();
 }
 

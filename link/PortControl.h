@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 struct Context;
 class CommError;
@@ -31,11 +32,20 @@ public:
     static constexpr int WatchIntervalMs = 250;
     bool waitingForDevice() const;
 
+    // The instrument profiles the dialog lists, the fixed record first.
+    void setInstrumentNames(const QStringList &names) { m_instrumentNames = names; }
+
+signals:
+    // OK chose this profile (also when it was chosen already).
+    void instrumentChosen(const QString &name);
+
 private:
+    void Form2_Cancel();
     void reportPortFailure(const CommError &failure);
     void showPortProblem(QWidget *parent, const QString &text);
 
     Context &m_context;
     Form1 &m_form;
     Acquisition &m_acquisition;
+    QStringList m_instrumentNames;
 };

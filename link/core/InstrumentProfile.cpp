@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QHash>
 #include <QStandardPaths>
@@ -245,8 +246,16 @@ const InstrumentProfile &ProfileCatalogue::byName(const QString &name) const
 QStringList profileFolders()
 {
     QStringList folders;
-    if (QCoreApplication::instance())
-        folders << QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/talm/profiles"));
+    if (QCoreApplication::instance()) {
+        const QString beside =
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/talm/profiles"));
+#ifdef TALM_SOURCE_PROFILES
+        // Run from the build tree: the shipped ones are in the sources.
+        if (!QFileInfo::exists(beside))
+            folders << QStringLiteral(TALM_SOURCE_PROFILES);
+#endif
+        folders << beside;
+    }
     const QString user = userProfileFolder();
     QStringList system = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("talm/profiles"),
                                                    QStandardPaths::LocateDirectory);

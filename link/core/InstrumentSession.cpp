@@ -25,6 +25,10 @@ void InstrumentSession::use(const InstrumentProfile &profile)
 {
     m_profile = profile;
     m_pacer.reset();
+    if (m_silent) {
+        m_silent = false;
+        emit answeringAgain(); // nothing is said of a profile no longer used
+    }
     // Listened to only while asking: the model fills an entered record's
     // fields only for a listener.
     disconnect(m_replies);
@@ -42,9 +46,12 @@ void InstrumentSession::use(const InstrumentProfile &profile)
         row.value = QStringLiteral("TIMEOUT");
         emit logOnly(row);
     };
-    events.notAnswering = [this] { emit notAnswering(); };
+    events.notAnswering = [this] {
+        m_silent = true;
+        emit notAnswering();
+    };
     m_pacer = std::make_unique<QueryPacer>(m_clock, profile.query, profile.everyMs, profile.timeoutMs, events);
-    m_replies = connect(&m_model, &Acquisition::recordEntered, this, [this] { m_pacer->recordReceived(); });
+    m_replies = connect(&m_model, &Acquisition::recordEntered, this, [this] { replied(); });
     if (m_model.isOpen())
         m_pacer->start();
 }
@@ -63,8 +70,17 @@ void InstrumentSession::onUnsettled(const QString &received, const Reading &read
     row.unit = reading.unit;
     row.received = received;
     emit logOnly(row);
+    replied();
+}
+
+void InstrumentSession::replied()
+{
     if (m_pacer)
         m_pacer->recordReceived();
+    if (m_silent) {
+        m_silent = false;
+        emit answeringAgain();
+    }
 }
 
 } // namespace link

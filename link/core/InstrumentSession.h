@@ -43,10 +43,13 @@ signals:
     void logOnly(const link::EnteredRecord &record);
     // Replies missed QueryPacer::SilentLimit times in a row.
     void notAnswering();
+    // A reply came after notAnswering.
+    void answeringAgain();
 
 private:
     EnteredRecord logRow() const;
     void onUnsettled(const QString &received, const Reading &reading);
+    void replied();
 
     Acquisition &m_model;
     timing::Clock &m_clock;
@@ -54,6 +57,7 @@ private:
     InstrumentProfile m_profile;
     std::unique_ptr<QueryPacer> m_pacer;
     QMetaObject::Connection m_replies;
+    bool m_silent = false; // notAnswering was said, and no reply came since
 };
 
 } // namespace link

@@ -27,6 +27,7 @@ QString OptionStore::keyName(Option option)
     case Option::FormMin: return QStringLiteral("FormMin");
     case Option::Reconnect: return QStringLiteral("Reconnect");
     case Option::SaveFullSheet: return QStringLiteral("SaveFullSheet");
+    case Option::Instrument: return QStringLiteral("Instrument");
     }
     return {};
 }
@@ -46,6 +47,7 @@ QString OptionStore::defaultText(Option option)
     case Option::Yoko:
     case Option::dcomma:
     case Option::SaveFullSheet: return QStringLiteral("False");
+    case Option::Instrument: return {}; // the fixed record
     }
     return {};
 }
@@ -66,6 +68,8 @@ bool OptionStore::isUsable(Option option, const QString &text)
     case Option::Reconnect:
     case Option::SaveFullSheet: return textforms::parseTruth(text).has_value();
     case Option::FormMin: return true;
+    // A profile's name; one not found among the profiles means the fixed record.
+    case Option::Instrument: return true;
     }
     return false;
 }

@@ -1,14 +1,14 @@
 #pragma once
 // The options kept between runs, in application "KAV-2", section "Startup": the
-// ten of the start-up and exit, Reconnect, stored by the Communication dialog's OK,
-// and SaveFullSheet, stored by the Line Feed dialog's OK.
+// ten of the start-up and exit, Reconnect and Instrument, stored by the Communication
+// dialog's OK, and SaveFullSheet, stored by the Line Feed dialog's OK.
 
 #include <QString>
 
 class SettingsStore;
 
 enum class Option { TOP, LEFT, Bourate, Comport, Kaigyo, Tate, Yoko, dperiod, dcomma, FormMin, Reconnect,
-                    SaveFullSheet };
+                    SaveFullSheet, Instrument };
 
 class OptionStore {
 public:

@@ -186,6 +186,18 @@ void SerialComm::closeDevice()
     m_port->clearError();
 }
 
+bool SerialComm::output(const QByteArray &bytes)
+{
+    if (!portOpen())
+        return false;
+    if (m_port->write(bytes) != bytes.size())
+        return false;
+    // Handed to the system now, not at the next turn of the event loop: a
+    // query follows its reply without waiting for the loop.
+    m_port->flush();
+    return true;
+}
+
 QString SerialComm::input()
 {
     const qsizetype waiting = m_in.size() - m_head;

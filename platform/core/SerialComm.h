@@ -71,6 +71,9 @@ public:
     QString input();
     // Drops everything received and not yet taken, here and in the system's buffers.
     void discardInput();
+    // Writes to the open port at once, as far as the system takes it; the rest
+    // follows from the event loop. False when the port is closed or the write failed.
+    bool output(const QByteArray &bytes);
 
     // Characters crowding in (more than one read's worth every few
     // milliseconds) are read together: after a read the port rests a moment,

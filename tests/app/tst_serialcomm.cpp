@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +51,7 @@ private slots:
     void restsOnlyWhileCharactersCrowdIn();
     void deviceCheck_data();
     void deviceCheck();
+    void outputReachesTheLineWhole();
 
 private:
     void openOnPty();
@@ -371,6 +373,42 @@ void TestSerialComm::deviceCheck()
     QVERIFY2(device.reason.contains(reason), qPrintable(device.reason));
     if (path.endsWith(QLatin1String("meter")))
         QCOMPARE(device.target.isEmpty(), !QFile::exists(target));
+}
+
+
+// What the program writes reaches the instrument's end whole and in order,
+// also while readings come the other way; a closed port takes nothing.
+void TestSerialComm::outputReachesTheLineWhole()
+{
+    QVERIFY(!comm->output("READ?\n"));
+    openOnPty();
+    QByteArray expected;
+    for (int round = 0; round < 50; ++round) {
+        const QByteArray query = "READ?" + QByteArray::number(round) + "\r\n";
+        QVERIFY(comm->output(query));
+        expected += query;
+        pty->write(numbered(round));
+    }
+    const QByteArray large(20000, 'q');
+    QVERIFY(comm->output(large));
+    expected += large;
+    QByteArray arrived;
+    const auto allArrived = [&] {
+        char chunk[4096];
+        pollfd ready{pty->master(), POLLIN, 0};
+        while (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN)) {
+            const qint64 n = ::read(pty->master(), chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            arrived.append(chunk, n);
+        }
+        return arrived.size() >= expected.size();
+    };
+    QTRY_VERIFY(allArrived());
+    QCOMPARE(arrived, expected);
+    QTRY_COMPARE(comm->inBufferCount(), 50 * Record.size());
+    comm->setPortOpen(false);
+    QVERIFY(!comm->output("READ?\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSerialComm)

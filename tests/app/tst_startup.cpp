@@ -224,7 +224,8 @@ void TestStartup::layoutInPixels()
     for (const auto &[control, rect] : places)
         QCOMPARE(control->geometry(), rect);
 
-    QCOMPARE(t.form2().size(), QSize(211, 165)); // 133 and the row of the reopen check box under it
+    // 133, the row of the reopen check box and the row of the instrument choice under it
+    QCOMPARE(t.form2().size(), QSize(211, 197));
     QCOMPARE(t.form3().size(), QSize(149, 94));
     QCOMPARE(t.form4().size(), QSize(215, 159));
     QVERIFY(!(t.form2().windowFlags() & Qt::WindowCloseButtonHint));

@@ -66,7 +66,7 @@ void TestOptionStore::missingKeysGiveDefaults()
         {Option::TOP, "0"},     {Option::LEFT, "0"},  {Option::Bourate, "9600,n,8,1"},
         {Option::Comport, "1"}, {Option::Kaigyo, "400"}, {Option::Tate, "True"},
         {Option::Yoko, "False"}, {Option::dperiod, "True"}, {Option::dcomma, "False"},
-        {Option::FormMin, "0"}, {Option::Reconnect, "True"}};
+        {Option::FormMin, "0"}, {Option::Reconnect, "True"}, {Option::Instrument, ""}};
     for (const auto &[option, text] : defaults)
         QCOMPARE(options.read(option), text);
     QVERIFY(!QFile::exists(store.fileName(QStringLiteral("KAV-2"))));
@@ -102,6 +102,7 @@ void TestOptionStore::unusableTextsCountAsMissing_data()
     QTest::newRow("Kaigyo letters") << "Kaigyo" << "x" << "400";
     QTest::newRow("Bourate other speed") << "Bourate" << "19200,e,7,2" << "19200,e,7,2";
     QTest::newRow("Bourate refused") << "Bourate" << "fast" << "9600,n,8,1";
+    QTest::newRow("Instrument any name") << "Instrument" << "SCPI multimeter" << "SCPI multimeter";
     QTest::newRow("FormMin anything") << "FormMin" << "1 " << "1 ";
 }
 
@@ -116,7 +117,7 @@ void TestOptionStore::unusableTextsCountAsMissing()
     OptionStore options(store);
     const QList<Option> all = {Option::TOP,  Option::LEFT,    Option::Bourate, Option::Comport, Option::Kaigyo,
                                Option::Tate, Option::Yoko,    Option::dperiod, Option::dcomma,  Option::FormMin,
-                               Option::Reconnect, Option::SaveFullSheet};
+                               Option::Reconnect, Option::SaveFullSheet, Option::Instrument};
     const auto option = std::find_if(all.begin(), all.end(),
                                      [&](Option candidate) { return OptionStore::keyName(candidate) == key; });
     QVERIFY2(option != all.end(), qPrintable(key));

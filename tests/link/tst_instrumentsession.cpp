@@ -29,6 +29,7 @@ struct Bench {
             logOnly << record.value + u'|' + record.unit + u'|' + record.received + u'|' + record.counter;
         });
         QObject::connect(&session, &link::InstrumentSession::notAnswering, [this] { ++notAnswering; });
+        QObject::connect(&session, &link::InstrumentSession::answeringAgain, [this] { ++answeringAgain; });
     }
 
     PseudoTerminal pty;
@@ -40,6 +41,7 @@ struct Bench {
     link::InstrumentSession session{model, clock, [this](const QByteArray &query) { sent << query; }};
     QStringList sheet, logOnly;
     int notAnswering = 0;
+    int answeringAgain = 0;
 };
 } // namespace
 
@@ -76,6 +78,12 @@ void TestInstrumentSession::queriedBalance()
     QCOMPARE(bench.logOnly.last(), QStringLiteral("TIMEOUT|||"));
     QCOMPARE(bench.notAnswering, 1);
     QCOMPARE(bench.sheet.size(), 1); // a missed reply enters nothing
+    QCOMPARE(bench.answeringAgain, 0);
+
+    bench.pty.write("S S    101.00 g\r\n"); // replies resume
+    QTRY_COMPARE(bench.sheet.size(), 2);
+    QCOMPARE(bench.answeringAgain, 1);
+    QCOMPARE(bench.notAnswering, 1);
 
     bench.model.close();
     bench.clock.advance(10'000);
@@ -86,7 +94,7 @@ void TestInstrumentSession::queriedBalance()
     bench.session.use(link::fixedRecordProfile());
     bench.model.open();
     bench.pty.write("DCV   +12.345 mV    \r");
-    QTRY_COMPARE(bench.sheet.size(), 2);
+    QTRY_COMPARE(bench.sheet.size(), 3);
     bench.clock.advance(10'000);
     QCOMPARE(bench.sent.size(), 6);
     QCOMPARE(bench.logOnly.size(), 4);

@@ -1,6 +1,7 @@
 #include "LinkFixture.h"
 #include "ManualClock.h"
 
+#include "app/InstrumentWiring.h"
 #include "link/PortControl.h"
 
 #include <QCheckBox>
@@ -69,6 +70,11 @@ private slots:
     void okAppliesToThePort();
     void okRefusesWhatThePortCannotUse_data();
     void okRefusesWhatThePortCannotUse();
+    void absentDeviceIsKeptOnlyWhenAsked_data();
+    void absentDeviceIsKeptOnlyWhenAsked();
+    void cancelAppliesNothing_data();
+    void cancelAppliesNothing();
+    void instrumentChoice();
     void checksNeverOpen();
     void openFailures_data();
     void openFailures();
@@ -132,12 +138,17 @@ void TestPortControl::okAppliesToThePort()
     QCOMPARE(comm.devicePath(), f.pty.slavePath());
     QVERIFY(!comm.portOpen());
     QVERIFY(!dialog.isVisible());
-    // The port texts are stored at exit only; the check box by OK.
-    QCOMPARE(f.program.storedSettings(), (QMap<QString, QString>{{"Reconnect", reopen ? "True" : "False"}}));
+    // Stored by OK, so a run that crashes keeps them; the instrument left as it was stores nothing.
+    QCOMPARE(f.program.storedSettings(),
+             (QMap<QString, QString>{{"Reconnect", reopen ? "True" : "False"},
+                                     {"Bourate", "19200,n,8,2"},
+                                     {"Comport", f.pty.slavePath()}}));
 
-    TestProgram next(f.program.storedSettings());
+    TestProgram next(f.program.storedSettings()); // as after a crash: no exit stored anything
     next.start();
     QCOMPARE(next.form2().chkReconnect->isChecked(), reopen);
+    QCOMPARE(next.form1().Comm1->settings(), QStringLiteral("19200,n,8,2"));
+    QCOMPARE(next.form1().Comm1->commPort(), f.pty.slavePath());
 }
 
 void TestPortControl::okRefusesWhatThePortCannotUse_data()
@@ -153,12 +164,9 @@ void TestPortControl::okRefusesWhatThePortCannotUse_data()
     QTest::newRow("empty settings") << "" << "pty" << "such as 9600,n,8,1";
     QTest::newRow("port name of another system") << "9600,n,8,1" << "COM3" << "COM3";
     QTest::newRow("port 0") << "9600,n,8,1" << "0" << "\"0\"";
-    QTest::newRow("absent device") << "9600,n,8,1" << "/dev/talm-no-such-port" << "there is no such device";
-    QTest::newRow("numbered port with no device") << "9600,n,8,1" << "15" << "/dev/ttyS14: there is no such device";
     QTest::newRow("not a terminal") << "9600,n,8,1" << "/dev/null" << "not a serial port";
     QTest::newRow("plain file") << "9600,n,8,1" << "file" << "not a serial port";
     QTest::newRow("link to what is no terminal") << "9600,n,8,1" << "link to /dev/null" << "not a serial port";
-    QTest::newRow("dangling link") << "9600,n,8,1" << "dangling link" << "there is no such device";
 }
 
 void TestPortControl::okRefusesWhatThePortCannotUse()
@@ -451,6 +459,130 @@ void TestPortControl::typingStaysAsTyped()
     QCOMPARE(dialog.cmbCom->currentText(), QStringLiteral("/dev/tty"));
     dialog.cmbCom->setCurrentIndex(15);
     QCOMPARE(dialog.cmbCom->currentText(), QStringLiteral("/dev/ttyUSB0"));
+}
+
+// A device that is not there now (an adapter plugged in later) is kept only
+// when the operator says so; answered No, nothing is applied.
+void TestPortControl::absentDeviceIsKeptOnlyWhenAsked_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("deviceLine");
+    QTest::addColumn<bool>("keep");
+    for (const bool keep : {true, false}) {
+        const char *answer = keep ? " kept" : " refused";
+        QTest::newRow(QByteArray("absent device").append(answer))
+            << "/dev/serial/by-id/usb-talm-no-such-adapter" << "/dev/serial/by-id/usb-talm-no-such-adapter: " << keep;
+        QTest::newRow(QByteArray("numbered port with no device").append(answer)) << "15" << "/dev/ttyS14: " << keep;
+        QTest::newRow(QByteArray("dangling link").append(answer)) << "dangling link" << "" << keep;
+    }
+}
+
+void TestPortControl::absentDeviceIsKeptOnlyWhenAsked()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, deviceLine);
+    QFETCH(bool, keep);
+    QTemporaryDir folder;
+    if (port == QLatin1String("dangling link")) {
+        port = folder.filePath(QStringLiteral("meter"));
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone")), port));
+        deviceLine = port + QLatin1String(": the link leads to");
+    }
+    LinkFixture f;
+    f.program.ui.messageAnswers = {keep ? MessageAnswer::Yes : MessageAnswer::No};
+    Form2 &dialog = f.program.form2();
+    f.program.form1().mnuCntrol->trigger();
+    dialog.cmbCom->setCurrentText(port);
+    dialog.btnSet->click();
+    QCOMPARE(f.program.ui.messages.size(), 1);
+    const ScriptedInteraction::Message &question = f.program.ui.messages.first();
+    QVERIFY2(question.text.startsWith(QLatin1String("The device is not there now. Keep it?\n")), qPrintable(question.text));
+    QVERIFY2(deviceLineOf(question).startsWith(deviceLine), qPrintable(question.text));
+    QCOMPARE(question.buttons, MessageButtons::YesNo);
+    QCOMPARE(dialog.isVisible(), !keep);
+    QCOMPARE(f.program.form1().Comm1->commPort(), keep ? port : f.program.pty.slavePath());
+    QCOMPARE(f.program.storedSettings().value(QStringLiteral("Comport")), keep ? port : QString());
+    if (keep) {
+        // Kept, it opens only once the device is there: until then the start button says why not.
+        f.program.form1().test->click();
+        QVERIFY(!f.program.form1().Comm1->portOpen());
+        QCOMPARE(f.program.ui.messages.size(), 2);
+        compareCommunicationMessage(f.program.ui.messages.last(), QStringLiteral("no such device"));
+    }
+}
+
+void TestPortControl::cancelAppliesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel button") << "button";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close box") << "close";
+}
+
+void TestPortControl::cancelAppliesNothing()
+{
+    QFETCH(QString, how);
+    LinkFixture f;
+    Form2 &dialog = f.program.form2();
+    const QString portBefore = f.program.form1().Comm1->commPort();
+    f.program.form1().mnuCntrol->trigger();
+    QVERIFY(dialog.isVisible());
+    dialog.cmbBorate->setCurrentText(QStringLiteral("19200,n,8,2"));
+    dialog.cmbCom->setCurrentText(QStringLiteral("/dev/talm-no-such-port"));
+    dialog.cmbInstrument->setCurrentIndex(dialog.cmbInstrument->count() - 1);
+    if (how == QLatin1String("button"))
+        dialog.btnCancel->click();
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else
+        QVERIFY(dialog.close());
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(f.program.ui.messages.isEmpty());
+    QCOMPARE(f.program.form1().Comm1->settings(), QStringLiteral("9600,n,8,1"));
+    QCOMPARE(f.program.form1().Comm1->commPort(), portBefore);
+    QVERIFY(f.program.storedSettings().isEmpty());
+    QCOMPARE(f.program.program().instrument().profileName(), QStringLiteral("Fixed record"));
+    // Opened again, it shows what is in use, not what was typed before Cancel.
+    f.program.form1().mnuCntrol->trigger();
+    QCOMPARE(dialog.cmbBorate->currentText(), QStringLiteral("9600,n,8,1"));
+    QCOMPARE(dialog.cmbCom->currentText(), portBefore);
+    QCOMPARE(dialog.cmbInstrument->currentIndex(), 0);
+}
+
+// The profiles are listed with the fixed record first and chosen when none
+// or an unknown one is stored; OK stores a changed choice and applies it.
+void TestPortControl::instrumentChoice()
+{
+    const QString balance = QStringLiteral("MT-SICS balance");
+    for (const QString &stored : {QString(), QStringLiteral("No such instrument")}) {
+        LinkFixture f(stored.isNull() ? QMap<QString, QString>{} : QMap<QString, QString>{{"Instrument", stored}});
+        Form2 &dialog = f.program.form2();
+        f.program.form1().mnuCntrol->trigger();
+        QCOMPARE(dialog.cmbInstrument->count(), 6); // the shipped ones, the fixed record once
+        QCOMPARE(dialog.cmbInstrument->itemText(0), QStringLiteral("Fixed record"));
+        QCOMPARE(dialog.cmbInstrument->currentIndex(), 0);
+        QVERIFY(dialog.cmbInstrument->findText(balance) > 0);
+        QCOMPARE(f.program.program().instrument().profileName(), QStringLiteral("Fixed record"));
+    }
+
+    LinkFixture f;
+    Form2 &dialog = f.program.form2();
+    f.program.form1().mnuCntrol->trigger();
+    dialog.cmbCom->setCurrentText(f.pty.slavePath());
+    dialog.cmbInstrument->setCurrentText(balance);
+    dialog.btnSet->click();
+    QCOMPARE(f.program.storedSettings().value(QStringLiteral("Instrument")), balance);
+    QCOMPARE(f.program.program().instrument().profileName(), balance);
+    QVERIFY(f.program.program().instrument().profileAsks());
+
+    TestProgram next(f.program.storedSettings());
+    next.start();
+    QCOMPARE(next.program().instrument().profileName(), balance);
+    next.form1().mnuCntrol->trigger();
+    QCOMPARE(next.form2().cmbInstrument->currentText(), balance);
+    // Exit still writes its five keys and leaves the choice as OK stored it.
+    next.form1().mnuEnd->trigger();
+    QCOMPARE(next.storedSettings().value(QStringLiteral("Instrument")), balance);
 }
 
 QTEST_MAIN(TestPortControl)

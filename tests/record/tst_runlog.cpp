@@ -1,5 +1,6 @@
 #include "LinkFixture.h"
 
+#include "app/InstrumentWiring.h"
 #include "forms/Forms.h"
 #include "record/RunLog.h"
 #include "record/core/LogWriter.h"
@@ -7,6 +8,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -53,6 +55,7 @@ private slots:
     void runWithoutReadingsNotOffered_data();
     void runWithoutReadingsNotOffered();
     void unwritableFolder();
+    void missedRepliesGoToTheLogAndTheStatusBar();
 
 private:
     std::unique_ptr<QTemporaryDir> m_state;
@@ -269,6 +272,35 @@ void TestRunLog::unwritableFolder()
     QTRY_COMPARE(rowsOf(contents(log)).size(), 2);
     QCOMPARE(rowsOf(contents(log))[1].value(3), "+45.678");
     QCOMPARE(f.program.ui.messages.size(), 1);
+}
+
+// An instrument that must be asked and stays silent: each missed reply is a
+// log row that names no cell, the status
+// bar says so after three, and a reply clears it.
+void TestRunLog::missedRepliesGoToTheLogAndTheStatusBar()
+{
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    QVERIFY(QDir().mkpath(data.filePath("talm/profiles")));
+    writeFile(data.filePath("talm/profiles/asked.profile"),
+              "name = Asked meter\nformat = line\nquery = READ?\\n\nevery = 10\ntimeout = 20\n");
+    LinkFixture f({{"Instrument", "Asked meter"}});
+    QCOMPARE(f.program.program().instrument().profileName(), QStringLiteral("Asked meter"));
+    QVERIFY(f.openPort());
+    QTRY_VERIFY(f.program.program().instrument().statusLabel());
+    QLabel *status = f.program.program().instrument().statusLabel();
+    QTRY_VERIFY(status->isVisible());
+    QCOMPARE(status->text(), QStringLiteral("The instrument does not answer."));
+    QTRY_COMPARE(logs(folder()).size(), 1);
+    const QString log = folder() + '/' + logs(folder()).constFirst();
+    QTRY_VERIFY(rowsOf(contents(log)).size() >= 4);
+    for (const QByteArrayList &row : rowsOf(contents(log)).mid(1, 3))
+        QCOMPARE(row.mid(1), QByteArrayList({"0", "0", "TIMEOUT", "", "", ""}));
+    QCOMPARE(f.cell(1, 1), QString());
+    f.pty.write("+1.5 V\r\n");
+    QTRY_VERIFY(!status->isVisible());
+    QCOMPARE(f.cell(1, 1), QStringLiteral("+1.5"));
+    qunsetenv("XDG_DATA_HOME");
 }
 
 QTEST_MAIN(TestRunLog)
