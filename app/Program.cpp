@@ -17,6 +17,8 @@
 #include "app/CellEditing.h"
 #include "trend/TrendWindow.h"
 #include "record/RunLog.h"
+#include "app/PublishingWiring.h"
+#include "record/core/LogWriter.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -49,6 +51,10 @@ Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()
     QObject::connect(form1().mnuTrend, &QAction::triggered, m_trendWindow,
                      [this] { m_trendWindow->showBeside(&form1()); });
     QObject::connect(m_startupExit.get(), &StartupExit::ending, m_runLog.get(), &RunLog::endRun);
+
+    // Publishing: the logs are its outbox, so it hears of rows after the log took them.
+    m_publishing = std::make_unique<PublishingWiring>(m_context, store, *m_acquisition, record::logFolder());
+    QObject::connect(acquisition, &Acquisition::recordEntered, m_publishing.get(), &PublishingWiring::recordLogged);
 }
 
 Program::~Program() = default;

@@ -23,6 +23,7 @@ class NewOpen;
 class TrendWindow;
 class RunLog;
 class Acquisition;
+class PublishingWiring;
 
 class Program {
 public:
@@ -42,6 +43,7 @@ public:
     RunLog &runLog() { return *m_runLog; }
     Acquisition &acquisition() { return *m_acquisition; }
     SheetEdits &sheetEdits() { return *m_sheetEdits; }
+    PublishingWiring &publishing() { return *m_publishing; }
 
 private:
     OptionStore m_options;
@@ -60,4 +62,5 @@ private:
     std::unique_ptr<NewOpen> m_newOpen;
     TrendWindow *m_trendWindow; // a window of the main window's, gone with it
     std::unique_ptr<RunLog> m_runLog;
+    std::unique_ptr<PublishingWiring> m_publishing; // after the log: stopped before it ends
 };
