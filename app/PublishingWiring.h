@@ -35,10 +35,11 @@ public:
     void configure();
     // A row went to the log.
     void recordLogged();
+    // The settings in force from now, stored or not.
+    void apply(const publish::PublishSettings &settings);
 
 private:
     void portOpened();
-    void apply(const publish::PublishSettings &settings);
     QString portName() const;
     void showStatus(bool connected, qint64 waitingRows);
     void reportError(const QString &message);
