@@ -37,8 +37,7 @@ PublishingWiring::PublishingWiring(Context &context, SettingsStore &store, Acqui
 
     m_status = new QLabel(&form);
     m_status->setObjectName(QStringLiteral("publishingStatus"));
-    m_status->hide();
-    form.statusBar()->addPermanentWidget(m_status);
+    m_status->hide(); // into the status line at the first status: the window keeps its layout while publishing is off
 
     m_written->setSingleShot(true);
     m_written->setInterval(WrittenAfterMs);
@@ -119,6 +118,9 @@ void PublishingWiring::showStatus(bool connected, qint64 waitingRows)
     m_status->setText(QStringLiteral("Published: %1, %2 rows waiting")
                           .arg(connected ? QStringLiteral("connected") : QStringLiteral("not connected"))
                           .arg(waitingRows));
+    QStatusBar *line = m_context.forms.form1().statusBar();
+    if (m_status->parentWidget() != line)
+        line->addPermanentWidget(m_status);
     m_status->show();
 }
 
