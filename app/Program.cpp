@@ -25,6 +25,8 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include "app/PublishingWiring.h"
+#include "record/core/LogWriter.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -88,6 +90,9 @@ Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()
 
     // The instrument profile chosen in the Communication dialog.
     m_instrument = std::make_unique<InstrumentWiring>(m_context, *m_acquisition, *m_portControl, *m_runLog);
+    // Publishing: the logs are its outbox, so it hears of rows after the log took them.
+    m_publishing = std::make_unique<PublishingWiring>(m_context, store, *m_acquisition, record::logFolder());
+    QObject::connect(acquisition, &Acquisition::recordEntered, m_publishing.get(), &PublishingWiring::recordLogged);
 }
 
 Program::~Program() = default;

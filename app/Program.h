@@ -29,6 +29,7 @@ namespace timing {
 class Clock;
 }
 class InstrumentWiring;
+class PublishingWiring;
 
 class Program {
 public:
@@ -53,6 +54,7 @@ public:
     StatusLine &statusLine() { return *m_statusLine; }
     FullSheetPages &fullSheetPages() { return *m_fullSheetPages; }
     InstrumentWiring &instrument() { return *m_instrument; }
+    PublishingWiring &publishing() { return *m_publishing; }
 
 private:
     OptionStore m_options;
@@ -74,4 +76,5 @@ private:
     StatusLine *m_statusLine; // the main window's, gone with it
     FullSheetPages *m_fullSheetPages; // the main window's, gone with it
     std::unique_ptr<InstrumentWiring> m_instrument;
+    std::unique_ptr<PublishingWiring> m_publishing; // after the log: stopped before it ends
 };

@@ -23,6 +23,7 @@ public:
     BenchSession();
     ~BenchSession();
 
+    Program &program() { return *m_program; }
     Form1 &form() { return m_program->form1(); }
     Forms &forms() { return m_program->forms(); }
     Reception &reception() { return m_program->reception(); }

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a comma-separated text item by item. Blanks before an item are
-// skipped. A quoted item runs to its closing quote, commas and line ends
+// skipped, unless the reader is told to keep them (a log's fields are as
+// received, blanks and all). A quoted item runs to its closing quote, commas and line ends
 // included, a doubled quote standing for one; anything between the closing
 // quote and the next separator is dropped. Any other item runs up to the next
 // comma or line end (CR LF, CR or LF), blanks after it kept. The separator is
@@ -20,7 +21,12 @@ namespace exchange {
 
 class ItemReader {
 public:
-    explicit ItemReader(QStringView text) : m_text(text) {}
+    enum class Blanks { Skip, Keep };
+
+    explicit ItemReader(QStringView text, Blanks blanks = Blanks::Skip)
+        : m_text(text), m_skipBlanks(blanks == Blanks::Skip)
+    {
+    }
 
     // The next item, or nullopt when the text has no more.
     std::optional<QString> next();
@@ -30,7 +36,7 @@ public:
     // Inline: a sheet file is 40,000 items.
     Q_ALWAYS_INLINE std::optional<QStringView> nextPlain()
     {
-        while (m_pos < m_text.size() && m_text[m_pos] == u' ')
+        while (m_skipBlanks && m_pos < m_text.size() && m_text[m_pos] == u' ')
             ++m_pos;
         if (m_pos == m_text.size() ? !m_afterComma : m_text[m_pos] == u'"')
             return std::nullopt;
@@ -118,6 +124,7 @@ private:
     QStringView m_text;
     qsizetype m_pos = 0;
     bool m_afterComma = false;
+    bool m_skipBlanks;
 };
 
 // Whether an ItemReader finds at least count items in the text.

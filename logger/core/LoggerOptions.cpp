@@ -21,6 +21,12 @@ const QStringList ValueOptions = {QStringLiteral("port"),   QStringLiteral("cond
                                   QStringLiteral("config")};
 const QStringList Switches = {QStringLiteral("no-reopen"), QStringLiteral("print")};
 
+// Publishing: the broker, the topic prefix, the user and the files of the password and of TLS.
+const QStringList PublishOptions = {QStringLiteral("mqtt"),     QStringLiteral("mqtt-topic"),
+                                    QStringLiteral("mqtt-user"), QStringLiteral("mqtt-password-file"),
+                                    QStringLiteral("mqtt-ca"),   QStringLiteral("mqtt-cert"),
+                                    QStringLiteral("mqtt-key")};
+
 struct Failure {
     QString text;
 };
@@ -70,10 +76,33 @@ void readConfig(const QString &path, Settings &settings)
         if (group != Section)
             throw Failure{QStringLiteral("The config file %1 has \"%2\" outside its [%3] section.")
                               .arg(path, key, Section)};
-        if ((!ValueOptions.contains(name) && !Switches.contains(name)) || name == QLatin1String("config"))
+        if ((!ValueOptions.contains(name) && !Switches.contains(name) && !PublishOptions.contains(name)) ||
+            name == QLatin1String("config"))
             throw Failure{QStringLiteral("The config file %1 has an unknown key \"%2\".").arg(path, name)};
         settings.set(name, ini.value(key).toString());
     }
+}
+
+publish::PublishSettings resolvePublishing(const Settings &settings)
+{
+    publish::PublishSettings publishing;
+    QString *const fields[] = {&publishing.url,    &publishing.topicPrefix, &publishing.user, &publishing.passwordFile,
+                               &publishing.caFile, &publishing.certFile,    &publishing.keyFile};
+    for (int i = 0; i < PublishOptions.size(); ++i) {
+        if (const auto value = settings.value(PublishOptions[i]))
+            *fields[i] = *value;
+    }
+    if (!publishing.isOn()) {
+        for (const QString &name : PublishOptions) {
+            if (settings.value(name))
+                throw Failure{QStringLiteral("--%1 needs --mqtt URL.").arg(name)};
+        }
+        return publishing;
+    }
+    QString why;
+    if (!publish::parseBrokerUrl(publishing.url, &why))
+        throw Failure{QStringLiteral("--mqtt \"%1\": %2").arg(publishing.url, why)};
+    return publishing;
 }
 
 LoggerOptions resolve(const Settings &settings)
@@ -130,6 +159,7 @@ LoggerOptions resolve(const Settings &settings)
     }
     options.reopen = !switchValue(settings, QStringLiteral("no-reopen"));
     options.print = switchValue(settings, QStringLiteral("print"));
+    options.publishing = resolvePublishing(settings);
     return options;
 }
 
@@ -172,6 +202,20 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QString &
                         "(port=/dev/ttyUSB0, print=true); the command line overrides it."),
          QStringLiteral("FILE")},
     });
+    parser.addOptions({
+        {QStringLiteral("mqtt"),
+         QStringLiteral("Publish every logged record to this MQTT broker, mqtt://host[:1883] or mqtts://host[:8883]."),
+         QStringLiteral("URL")},
+        {QStringLiteral("mqtt-topic"), QStringLiteral("The topic prefix. Default talm/<host name>/<port name>."),
+         QStringLiteral("PREFIX")},
+        {QStringLiteral("mqtt-user"), QStringLiteral("The user name at the broker."), QStringLiteral("NAME")},
+        {QStringLiteral("mqtt-password-file"),
+         QStringLiteral("A file readable by its owner only whose first line is the password."), QStringLiteral("FILE")},
+        {QStringLiteral("mqtt-ca"), QStringLiteral("The CA certificates that the broker's certificate is checked with."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("mqtt-cert"), QStringLiteral("This client's certificate."), QStringLiteral("FILE")},
+        {QStringLiteral("mqtt-key"), QStringLiteral("This client's private key."), QStringLiteral("FILE")},
+    });
 
     ParsedCommandLine parsed;
     const bool parsedOk = parser.parse(arguments);
@@ -195,6 +239,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QString &
             readConfig(parser.value(QStringLiteral("config")), settings);
         for (const QString &name : ValueOptions) {
             if (name != QLatin1String("config") && parser.isSet(name))
+                settings.set(name, parser.value(name));
+        }
+        for (const QString &name : PublishOptions) {
+            if (parser.isSet(name))
                 settings.set(name, parser.value(name));
         }
         for (const QString &name : Switches) {

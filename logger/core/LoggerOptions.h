@@ -3,6 +3,7 @@
 // file's [talm-log] section whose keys are named as the long options.
 
 #include "link/core/CellAdvance.h"
+#include "publish/core/PublishSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ struct LoggerOptions {
     QString logDir;     // empty: the window's log folder
     bool reopen = true;
     bool print = false;
+    publish::PublishSettings publishing; // off unless --mqtt is given
 };
 
 struct ParsedCommandLine {

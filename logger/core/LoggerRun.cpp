@@ -1,6 +1,11 @@
 #include "logger/core/LoggerRun.h"
 
 #include "platform/core/PortProblemText.h"
+#include "publish/core/Publisher.h"
+#include "record/core/ReadingsLog.h"
+
+#include <QFileInfo>
+#include <QSysInfo>
 
 namespace logger {
 
@@ -41,6 +46,31 @@ LoggerRun::LoggerRun(const LoggerOptions &options, const QString &logFolder, tim
                   .arg(m_cells.row())
                   .arg(m_cells.col()));
     });
+    if (options.publishing.isOn())
+        startPublishing(options, logFolder);
+}
+
+void LoggerRun::startPublishing(const LoggerOptions &options, const QString &logFolder)
+{
+    m_publisher = std::make_unique<publish::Publisher>(options.publishing, logFolder, QSysInfo::machineHostName(),
+                                                       QFileInfo(options.port).fileName());
+    connect(m_publisher.get(), &publish::Publisher::statusChanged, this, [this](bool connected, qint64 waiting) {
+        m_say(QStringLiteral("Published: %1, %2 rows waiting.")
+                  .arg(connected ? QStringLiteral("connected") : QStringLiteral("not connected"))
+                  .arg(waiting));
+    });
+    connect(m_publisher.get(), &publish::Publisher::error, this, [this](const QString &message) { m_say(message); });
+    // The log hands a row to its writer at most WriteDelayMs after entry: told a little later, the
+    // publisher finds it in the file.
+    m_written.setSingleShot(true);
+    m_written.setInterval(int(record::ReadingsLog::WriteDelayMs) + 30);
+    connect(&m_written, &QTimer::timeout, m_publisher.get(), &publish::Publisher::rowsLogged);
+    connect(&m_acquisition, &Acquisition::recordEntered, this, [this] {
+        if (!m_written.isActive())
+            m_written.start();
+    });
+    // Each opening is also the next try after a refusal.
+    connect(&m_acquisition, &Acquisition::opened, m_publisher.get(), &publish::Publisher::start);
 }
 
 LoggerRun::~LoggerRun()
@@ -65,6 +95,8 @@ void LoggerRun::finish()
     m_finished = true;
     m_acquisition.close();
     m_sink.finish();
+    if (m_publisher)
+        m_publisher->stop();
 }
 
 } // namespace logger

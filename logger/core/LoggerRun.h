@@ -10,10 +10,15 @@
 #include "sheet/core/SheetCells.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+namespace publish {
+class Publisher;
+}
 
 namespace logger {
 
@@ -33,6 +38,8 @@ public:
 
     Acquisition &acquisition() { return m_acquisition; }
     RecordSink &sink() { return m_sink; }
+    // nullptr unless publishing is on.
+    publish::Publisher *publisher() { return m_publisher.get(); }
 
 signals:
     // The port was lost and is not to be reopened: the run is over.
@@ -45,6 +52,10 @@ private:
     Acquisition m_acquisition;
     RecordSink m_sink;
     bool m_finished = false;
+    // Publishing, the logs its outbox.
+    void startPublishing(const LoggerOptions &options, const QString &logFolder);
+    std::unique_ptr<publish::Publisher> m_publisher;
+    QTimer m_written;
 };
 
 } // namespace logger

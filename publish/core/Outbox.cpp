@@ -18,7 +18,7 @@ constexpr int Columns = 7;
 QStringList fieldsOf(const QByteArray &row)
 {
     const QString text = QString::fromUtf8(row);
-    exchange::ItemReader reader(text);
+    exchange::ItemReader reader(text, exchange::ItemReader::Blanks::Keep);
     QStringList fields;
     while (const auto item = reader.next())
         fields.append(*item);

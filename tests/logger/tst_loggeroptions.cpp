@@ -30,6 +30,8 @@ private slots:
     void commandLine_data();
     void commandLine();
     void helpAndVersion();
+    void publishing_data();
+    void publishing();
 };
 
 void TestLoggerOptions::commandLine_data()
@@ -147,6 +149,56 @@ void TestLoggerOptions::helpAndVersion()
     const auto notFile = logger::parseCommandLine({"talm-log", "--config", folder.path()}, "3.0");
     QVERIFY(notFile.outcome == Outcome::Error);
     QVERIFY2(notFile.text.endsWith("it is not a readable file."), qPrintable(notFile.text));
+}
+
+void TestLoggerOptions::publishing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("expected"); // the settings, | between, or the start of the error line
+
+    QTest::newRow("off by default") << QStringList{} << QByteArray() << "||||||";
+    QTest::newRow("every option")
+        << QStringList{"--mqtt", "mqtts://lab:8883", "--mqtt-topic", "lab/1", "--mqtt-user", "bench",
+                       "--mqtt-password-file", "/etc/pw", "--mqtt-ca", "/etc/ca.pem", "--mqtt-cert", "/etc/c.pem",
+                       "--mqtt-key", "/etc/k.pem"}
+        << QByteArray() << "mqtts://lab:8883|lab/1|bench|/etc/pw|/etc/ca.pem|/etc/c.pem|/etc/k.pem";
+    QTest::newRow("the config's keys, the command line over them")
+        << QStringList{"--mqtt-topic", "lab/2"}
+        << QByteArray("[talm-log]\nport=/dev/x\nmqtt=mqtt://lab\nmqtt-topic=lab/1\nmqtt-user=bench\n")
+        << "mqtt://lab|lab/2|bench||||";
+    QTest::newRow("not a broker URL") << QStringList{"--mqtt", "http://lab"} << QByteArray()
+                                      << "--mqtt \"http://lab\": The broker address must begin with";
+    QTest::newRow("an option without --mqtt") << QStringList{"--mqtt-user", "bench"} << QByteArray()
+                                              << "--mqtt-user needs --mqtt URL.";
+}
+
+void TestLoggerOptions::publishing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, config);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    QStringList all{"talm-log"};
+    if (config.isEmpty()) {
+        all << "--port" << "/dev/x";
+    } else {
+        QFile file(folder.filePath("bench.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(config);
+        file.close();
+        all << "--config" << file.fileName();
+    }
+    const ParsedCommandLine parsed = logger::parseCommandLine(all + arguments, "3.0");
+    if (!expected.contains('|')) {
+        QVERIFY(parsed.outcome == Outcome::Error);
+        QVERIFY2(parsed.text.startsWith(expected), qPrintable(parsed.text));
+        return;
+    }
+    QVERIFY2(parsed.outcome == Outcome::Run, qPrintable(parsed.text));
+    const publish::PublishSettings &p = parsed.options.publishing;
+    QCOMPARE(QStringList({p.url, p.topicPrefix, p.user, p.passwordFile, p.caFile, p.certFile, p.keyFile}).join('|'),
+             expected);
 }
 
 QTEST_GUILESS_MAIN(TestLoggerOptions)

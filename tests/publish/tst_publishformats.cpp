@@ -17,6 +17,8 @@ using namespace publish;
 class PublishFormats : public QObject {
     Q_OBJECT
 private slots:
+    void receivedTextKeptAsLogged_data();
+    void receivedTextKeptAsLogged();
     void brokerUrl_data();
     void brokerUrl();
     void topics_data();
@@ -81,6 +83,40 @@ void PublishFormats::topics()
     PublishSettings settings;
     settings.topicPrefix = prefix;
     QCOMPARE(topicPrefix(settings, host, port), topic);
+}
+
+void PublishFormats::receivedTextKeptAsLogged_data()
+{
+    QTest::addColumn<QString>("received");
+    QTest::newRow("an ERR row's blanks first") << "   E-1  ";
+    QTest::newRow("blanks only") << "  ";
+    QTest::newRow("blanks, then a comma: quoted") << "  ,x";
+    QTest::newRow("blanks inside") << "DCV   +1.000 V     ";
+}
+
+void PublishFormats::receivedTextKeptAsLogged()
+{
+    QFETCH(QString, received);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("readings-2026-12-13T09-30-05.csv");
+    link::EnteredRecord err;
+    err.msecsSinceEpoch = 1765600000000LL;
+    err.row = 3;
+    err.col = 2;
+    err.value = QStringLiteral("ERR");
+    err.counter = QStringLiteral("7");
+    err.received = received;
+    QByteArray bytes = record::LogHeader;
+    record::TimeText time;
+    record::appendRow(bytes, err, time);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    const auto rows = LogRowReader(path).read({}, 10);
+    QCOMPARE(rows.size(), size_t(1));
+    QCOMPARE(rows[0].fields.mid(1), QStringList({"3", "2", "ERR", "", "7", received}));
 }
 
 void PublishFormats::rowsReadBack()
