@@ -23,6 +23,7 @@ class TestStatusLine : public QObject {
 private slots:
     void followsTheRun();
     void keepsPassingMessagesAndOtherWidgets();
+    void namesTheLogOfARunOfOneRecord();
 };
 
 void TestStatusLine::followsTheRun()
@@ -72,6 +73,21 @@ void TestStatusLine::keepsPassingMessagesAndOtherWidgets()
     // The bar sits under the sheet, not over it.
     QVERIFY(bar->geometry().top() >= f.program.form1().MSFlexGrid1->mapTo(&f.program.form1(), QPoint(0, 0)).y()
                                          + f.program.form1().MSFlexGrid1->height());
+}
+
+// The log is made by its own thread after the record was counted: its name
+// must not wait for a later record that never comes.
+void TestStatusLine::namesTheLogOfARunOfOneRecord()
+{
+    LinkFixture f;
+    StatusLine &line = f.program.program().statusLine();
+    QVERIFY(!line.logButton()->isVisibleTo(&f.program.form1()));
+    QVERIFY(f.openPort());
+    f.pty.write(instrumentRecord("+000001"));
+    QTRY_VERIFY(!f.program.program().runLog().logPath().isEmpty());
+    const QFileInfo log(f.program.program().runLog().logPath());
+    QTRY_COMPARE(line.logText(), QStringLiteral("Log: %1").arg(log.fileName()));
+    QVERIFY(line.logButton()->isVisibleTo(&f.program.form1()));
 }
 
 QTEST_MAIN(TestStatusLine)
