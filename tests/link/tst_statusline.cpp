@@ -8,10 +8,12 @@
 #include "app/StatusLine.h"
 #include "record/RunLog.h"
 
+#include "platform/Twips.h"
 #include "sheet/SheetGrid.h"
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -24,6 +26,7 @@ private slots:
     void followsTheRun();
     void keepsPassingMessagesAndOtherWidgets();
     void namesTheLogOfARunOfOneRecord();
+    void leavesTheClientAreaWhole();
 };
 
 void TestStatusLine::followsTheRun()
@@ -48,6 +51,7 @@ void TestStatusLine::followsTheRun()
     // The log's name shows once its first row is written; a click opens its folder.
     QTRY_VERIFY(!f.program.program().runLog().logPath().isEmpty());
     f.pty.write(instrumentRecord("+000004"));
+    QTRY_COMPARE(line.countsText(), QStringLiteral("3 readings, 1 ERR"));
     const QFileInfo log(f.program.program().runLog().logPath());
     QTRY_COMPARE(line.logText(), QStringLiteral("Log: %1").arg(log.fileName()));
     line.logButton()->click();
@@ -88,6 +92,31 @@ void TestStatusLine::namesTheLogOfARunOfOneRecord()
     const QFileInfo log(f.program.program().runLog().logPath());
     QTRY_COMPARE(line.logText(), QStringLiteral("Log: %1").arg(log.fileName()));
     QVERIFY(line.logButton()->isVisibleTo(&f.program.form1()));
+}
+
+// The controls keep their client area: the lowest (the progress bar) is not
+// under the bar, and no strip opens between them and the bar, with or without
+// the log's button.
+void TestStatusLine::leavesTheClientAreaWhole()
+{
+    LinkFixture f;
+    Form1 &form = f.program.form1();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto check = [&form] {
+        const QWidget *client = form.centralWidget();
+        const QRect progress = form.ProgressBar1->geometry();
+        QCOMPARE(client->height(), twips::toPixels(Form1::ClientHeightTwips));
+        QVERIFY2(progress.bottom() < client->height(), qPrintable(QString::number(client->height())));
+        QCOMPARE(form.statusBar()->geometry().top(), client->geometry().bottom() + 1);
+        QCOMPARE(form.statusBar()->geometry().bottom(), form.height() - 1);
+    };
+    check();
+    QVERIFY(f.openPort());
+    f.pty.write(instrumentRecord("+000001"));
+    QTRY_VERIFY(f.program.program().statusLine().logButton()->isVisible());
+    QTest::qWait(50);
+    check();
 }
 
 QTEST_MAIN(TestStatusLine)
