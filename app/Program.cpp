@@ -69,6 +69,7 @@ Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()
     const auto logPath = [runLog] { return runLog->logPath(); };
     m_statusLine = new StatusLine(form1(), *acquisition, ui, logPath);
     QObject::connect(acquisition, &Acquisition::recordEntered, m_statusLine, &StatusLine::countRecord);
+    QObject::connect(runLog, &RunLog::logCreated, m_statusLine, &StatusLine::showLog);
     // Before the log's first row is written it is named by its folder.
     m_reception->setLogPath([runLog] {
         const QString path = runLog->logPath();

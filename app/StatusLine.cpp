@@ -26,6 +26,10 @@ StatusLine::StatusLine(QMainWindow &window, Acquisition &acquisition, UserIntera
     for (QWidget *part : {static_cast<QWidget *>(m_port), static_cast<QWidget *>(m_counts),
                           static_cast<QWidget *>(m_last), static_cast<QWidget *>(m_log)})
         bar->addPermanentWidget(part);
+    // The bar comes under the sheet's client area, not out of it: the window grows by the
+    // bar's height, which stays put when the log's button shows up later.
+    bar->setMinimumHeight(bar->sizeHint().height());
+    window.resize(window.width(), window.height() + bar->minimumHeight());
     connect(m_log, &QToolButton::clicked, this, &StatusLine::openLogFolder);
 
     const auto device = [this] { return m_acquisition.port().devicePath(); };

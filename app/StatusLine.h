@@ -28,6 +28,8 @@ public:
     void countRecord(const link::EnteredRecord &record);
     // A passing message on the bar's left, as the Save command's.
     void announce(const QString &text);
+    // Takes up the log's name once there is one; the run log says when its file is made.
+    void showLog();
 
     QString portText() const;
     QString countsText() const;
@@ -38,7 +40,6 @@ public:
 private:
     void showPort(const QString &text);
     void showCounts();
-    void showLog();
     void openLogFolder();
 
     QMainWindow &m_window;

@@ -50,6 +50,8 @@ PortControl::PortControl(Context &context, Acquisition &acquisition)
     connect(&acquisition, &Acquisition::lost, this, &PortControl::reportPortFailure);
     connect(&acquisition, &Acquisition::reopened, this,
             [this] { m_form.test->setText(CommunicatingCaption); });
+    // Its news is stale once the port is open again, by hand or by itself; the status line says so.
+    connect(&acquisition, &Acquisition::opened, this, &PortControl::closeLostNotice);
     context.forms.whenCreated(this, [this](Form2 &dialog) {
         Form2_Load(dialog);
         connect(dialog.btnSet, &QPushButton::clicked, this, &PortControl::btnSet_Click);
@@ -172,9 +174,18 @@ void PortControl::reportPortFailure(const CommError &failure)
         text += QStringLiteral(" It will be reopened when the device comes back; press %1 to stop waiting.")
                     .arg(StartCaption);
     }
-    // Posted, not waited on: the port is watched and readings go on while the box is up.
-    m_context.ui.postMessage(&m_form, withDeviceLine(text, failure), QStringLiteral("Communication"),
-                             MessageIcon::Warning);
+    // Not waited on: the port is watched, readings go on and the menus answer while the box is up.
+    closeLostNotice();
+    m_lostNotice = m_context.ui.showNotice(&m_form, withDeviceLine(text, failure), QStringLiteral("Communication"),
+                                           MessageIcon::Warning);
+}
+
+void PortControl::closeLostNotice()
+{
+    if (m_lostNotice == 0)
+        return;
+    m_context.ui.closeNotice(m_lostNotice);
+    m_lostNotice = 0;
 }
 
 void PortControl::showPortProblem(QWidget *parent, const QString &text)

@@ -4,6 +4,8 @@
 // A port lost while open is reopened when its device comes back, if the
 // dialog's check box says so.
 
+#include "platform/UserInteraction.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,9 +45,11 @@ private:
     void Form2_Cancel();
     void reportPortFailure(const CommError &failure);
     void showPortProblem(QWidget *parent, const QString &text);
+    void closeLostNotice();
 
     Context &m_context;
     Form1 &m_form;
     Acquisition &m_acquisition;
     QStringList m_instrumentNames;
+    NoticeId m_lostNotice = 0; // the "connection lost" box while it may be up
 };

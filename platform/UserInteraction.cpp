@@ -32,17 +32,25 @@ void UserInteraction::showPosted()
     queue.showing = false;
 }
 
+namespace {
+QMessageBox::Icon boxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
 MessageAnswer QtUserInteraction::messageBox(QWidget *parent, const QString &text, const QString &title,
                                             MessageIcon icon, MessageButtons buttons)
 {
     QMessageBox box(parent);
     box.setText(text);
     box.setWindowTitle(title);
-    switch (icon) {
-    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-    }
+    box.setIcon(boxIcon(icon));
     if (buttons == MessageButtons::YesNoCancel) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
@@ -159,4 +167,29 @@ void QtUserInteraction::showModal(QWidget *dialog)
 void QtUserInteraction::openFolder(const QString &folder)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+NoticeId QtUserInteraction::showNotice(QWidget *parent, const QString &text, const QString &title, MessageIcon icon)
+{
+    auto *box = new QMessageBox(boxIcon(icon), title, text, QMessageBox::Ok, parent);
+    // A message box is modal from birth; both settings are needed to undo that.
+    box->setModal(false);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+    const NoticeId id = ++m_lastNotice;
+    m_notices[id] = box;
+    for (auto it = m_notices.begin(); it != m_notices.end();)
+        it = it->second.isNull() ? m_notices.erase(it) : std::next(it);
+    return id;
+}
+
+void QtUserInteraction::closeNotice(NoticeId id)
+{
+    const auto it = m_notices.find(id);
+    if (it == m_notices.end())
+        return;
+    if (QWidget *box = it->second)
+        box->close();
+    m_notices.erase(it);
 }

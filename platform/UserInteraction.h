@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,8 @@ class QWidget;
 enum class MessageIcon { None, Warning, Information };
 enum class MessageButtons { Ok, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Yes, No, Cancel };
+// Names a notice while it may be open; 0 names none.
+using NoticeId = int;
 
 struct FileDialogRequest {
     enum class Mode { Save, Open };
@@ -49,6 +52,12 @@ public:
 
     // Opens a folder in the desktop's file manager.
     virtual void openFolder(const QString &folder) = 0;
+
+    // An OK-only message box that blocks neither the caller nor the windows
+    // (menus, the trend stay usable) and that the program may take back with
+    // closeNotice once its news is stale. Closing one already closed does nothing.
+    virtual NoticeId showNotice(QWidget *parent, const QString &text, const QString &title, MessageIcon icon) = 0;
+    virtual void closeNotice(NoticeId id) = 0;
 
     // An OK-only message box shown from a later turn of the event loop, once every
     // box posted before it has been closed. For handlers that must not wait on a
@@ -86,7 +95,11 @@ public:
     void setBusy(bool busy) override;
     void showModal(QWidget *dialog) override;
     void openFolder(const QString &folder) override;
+    NoticeId showNotice(QWidget *parent, const QString &text, const QString &title, MessageIcon icon) override;
+    void closeNotice(NoticeId id) override;
 
 private:
     int m_busyDepth = 0;
+    NoticeId m_lastNotice = 0;
+    std::map<NoticeId, QPointer<QWidget>> m_notices;
 };

@@ -21,6 +21,7 @@ RunLog::RunLog(Context &context, Acquisition &acquisition)
                 timing::systemClock())
 {
     connect(&m_service, &record::LogService::failed, this, &RunLog::reportFailure);
+    connect(&m_service, &record::LogService::logCreated, this, &RunLog::logCreated);
     connect(&acquisition, &Acquisition::closed, &m_service, &record::LogService::portClosed);
 }
 

@@ -32,6 +32,9 @@ public:
     // The run's log file; empty until its first row was written.
     QString logPath() { return m_service.log().writer().logPath(); }
 
+signals:
+    void logCreated(const QString &path);
+
 private:
     void reportFailure(const record::LogFailure &failure);
     void logRecovered(const record::LoggedRun &run, const QString &fromLog);

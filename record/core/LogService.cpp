@@ -9,6 +9,10 @@ LogService::LogService(const QString &folder, const QDateTime &runStart, LogWrit
     : QObject(parent), m_clock(clock), m_log(folder, runStart, mode, [&clock] { return clock.monotonicMs(); }),
       m_alarm(clock.makeAlarm([this] { service(); }))
 {
+    m_log.writer().setCreated([this](const QString &path) {
+        QMetaObject::invokeMethod(
+            this, [this, path] { emit logCreated(path); }, Qt::QueuedConnection);
+    });
 }
 
 LogService::~LogService()

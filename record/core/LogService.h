@@ -34,6 +34,8 @@ public:
     ReadingsLog &log() { return m_log; }
 
 signals:
+    // Once, when the log's file has been made: a run's first record may be its last.
+    void logCreated(const QString &path);
     // Once for each failure, found when the log's due work is done.
     void failed(const record::LogFailure &failure);
 

@@ -211,8 +211,12 @@ bool LogWriter::ensureOpen()
         return false;
     }
     if (created) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_logPath = path;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_logPath = path;
+        }
+        if (m_created)
+            m_created(path);
     }
     // A log reopened after a failure may end in a row cut short, or be empty.
     struct stat info {};

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,6 +55,9 @@ public:
 
     QString logPath() const;
     int syncCount() const;
+    // Called with the log's path once the file is made, on the thread that made it.
+    // Set before the first write.
+    void setCreated(std::function<void(const QString &path)> created) { m_created = std::move(created); }
 
 private:
     struct Job {
@@ -71,6 +75,7 @@ private:
     const QString m_folder;
     const QDateTime m_runStart;
     const Mode m_mode;
+    std::function<void(const QString &)> m_created;
 
     // Shared with the writer's thread.
     mutable std::mutex m_mutex;

@@ -26,8 +26,18 @@ void compareCommunicationMessage(const ScriptedInteraction::Message &message, co
     QCOMPARE(message.buttons, MessageButtons::Ok);
 }
 
+// The "connection lost" box: shown without blocking, up until closed.
+void compareLostNotice(const ScriptedInteraction::Notice &notice, const QString &naming)
+{
+    QVERIFY2(notice.text.startsWith(QLatin1String("The connection to ")) && notice.text.contains(naming),
+             qPrintable(notice.text));
+    QCOMPARE(notice.title, QStringLiteral("Communication"));
+    QCOMPARE(notice.icon, MessageIcon::Warning);
+}
+
 // The second line of a port message: the device, where its link leads, and why.
-QString deviceLineOf(const ScriptedInteraction::Message &message)
+template <typename Shown>
+QString deviceLineOf(const Shown &message)
 {
     const QStringList lines = message.text.split(QLatin1Char('\n'));
     return lines.size() == 2 ? lines[1] : QString();
@@ -79,7 +89,7 @@ private slots:
     void openFailures_data();
     void openFailures();
     void unplugIsReportedOnce();
-    void unplugWhileAWarningIsShownWaitsForIt();
+    void unplugWhileAWarningIsShownIsNoticedBesideIt();
     void replug_data();
     void replug();
     void lostPseudoTerminalNumberServesAnother();
@@ -269,36 +279,45 @@ void TestPortControl::unplugIsReportedOnce()
     LinkFixture f;
     QVERIFY(f.openPort());
     f.pty.closeMaster();
-    QTRY_COMPARE(f.program.ui.messages.size(), 1);
-    const ScriptedInteraction::Message &message = f.program.ui.messages.first();
-    compareCommunicationMessage(message, f.pty.slavePath());
-    QVERIFY(message.text.contains(QLatin1String("reopened when the device comes back")));
+    QTRY_COMPARE(f.program.ui.notices.size(), 1);
+    const ScriptedInteraction::Notice &notice = f.program.ui.notices.first();
+    compareLostNotice(notice, f.pty.slavePath());
+    QVERIFY(notice.open);
+    QVERIFY(notice.text.contains(QLatin1String("reopened when the device comes back")));
     // Not Qt's stale "File exists".
-    QCOMPARE(deviceLineOf(message), f.pty.slavePath() + QLatin1String(": the device is no longer there."));
+    QCOMPARE(deviceLineOf(notice), f.pty.slavePath() + QLatin1String(": the device is no longer there."));
     QVERIFY(!f.program.form1().Comm1->portOpen());
     QCOMPARE(f.program.form1().test->text(), QStringLiteral("Communication Start"));
     QTest::qWait(200);
-    QCOMPARE(f.program.ui.messages.size(), 1);
+    QCOMPARE(f.program.ui.notices.size(), 1);
+    QVERIFY(f.program.ui.messages.isEmpty());
 }
 
-void TestPortControl::unplugWhileAWarningIsShownWaitsForIt()
+// A loss while the sheet-full box waits on the operator is shown at once,
+// beside it, and no box opens inside another.
+void TestPortControl::unplugWhileAWarningIsShownIsNoticedBesideIt()
 {
     LinkFixture f;
     f.program.form4().Text1->clear(); // no count: every reading ends in the sheet-full warning
     QVERIFY(f.openPort());
     int shown = 0, deepest = 0;
+    qsizetype noticesWhileWarned = 0;
     f.program.ui.whileMessageShown = [&] {
         deepest = std::max(deepest, ++shown);
-        if (f.program.ui.messages.size() == 1)
+        if (f.program.ui.messages.size() == 1) {
             f.pty.closeMaster();
-        QTest::qWait(200);
+            QTRY_COMPARE_WITH_TIMEOUT(f.program.ui.notices.size(), 1, 5000);
+            noticesWhileWarned = f.program.ui.notices.size();
+        }
         --shown;
     };
     f.pty.write(instrumentRecord("+12.345"));
-    QTRY_COMPARE(f.program.ui.messages.size(), 2);
+    QTRY_COMPARE(f.program.ui.notices.size(), 1);
+    QCOMPARE(noticesWhileWarned, 1);
     QCOMPARE(deepest, 1);
+    QCOMPARE(f.program.ui.messages.size(), 1);
     QCOMPARE(f.program.ui.messages.first().title, QStringLiteral("エディタ"));
-    compareCommunicationMessage(f.program.ui.messages.last(), f.pty.slavePath());
+    compareLostNotice(f.program.ui.notices.first(), f.pty.slavePath());
     QCOMPARE(f.program.form1().test->text(), QStringLiteral("Communication Start"));
 }
 
@@ -334,9 +353,9 @@ void TestPortControl::replug()
     QTRY_COMPARE(f.cell(1, 1), QStringLiteral("+000001"));
 
     before.closeMaster();
-    QTRY_COMPARE(f.program.ui.messages.size(), 1);
-    const ScriptedInteraction::Message &message = f.program.ui.messages.first();
-    compareCommunicationMessage(message, link);
+    QTRY_COMPARE(f.program.ui.notices.size(), 1);
+    const ScriptedInteraction::Notice &message = f.program.ui.notices.first();
+    compareLostNotice(message, link);
     QCOMPARE(message.text.contains(QLatin1String("will be reopened")), reopen == QLatin1String("True"));
     QCOMPARE(deviceLineOf(message),
              QStringLiteral("%1 (%2): the device is no longer there.").arg(link, before.slavePath()));
@@ -359,12 +378,21 @@ void TestPortControl::replug()
         QCOMPARE(form.Comm1->settings(), QStringLiteral("19200,n,8,2"));
         after.write(instrumentRecord("+000002"));
         QTRY_COMPARE(f.cell(2, 1), QStringLiteral("+000002"));
+        // Its news is in the status line now.
+        QVERIFY(!f.program.ui.notices.first().open);
     } else {
         clock.advance(3 * PortControl::WatchIntervalMs);
         QVERIFY(!form.Comm1->portOpen());
         QCOMPARE(form.test->text(), QStringLiteral("Communication Start"));
+        QVERIFY(f.program.ui.notices.first().open);
+        // Started again by hand: the box goes too.
+        f.program.form2().hide();
+        form.test->click();
+        QVERIFY(form.Comm1->portOpen());
+        QVERIFY(!f.program.ui.notices.first().open);
     }
-    QCOMPARE(f.program.ui.messages.size(), 1);
+    QCOMPARE(f.program.ui.notices.size(), 1);
+    QVERIFY(f.program.ui.messages.isEmpty());
 }
 
 // The number of a lost pseudo-terminal soon serves some other program (a
@@ -381,7 +409,7 @@ void TestPortControl::lostPseudoTerminalNumberServesAnother()
     f.program.form1().test->click();
     QVERIFY(f.program.form1().Comm1->portOpen());
     lost.reset();
-    QTRY_COMPARE(f.program.ui.messages.size(), 1);
+    QTRY_COMPARE(f.program.ui.notices.size(), 1);
     std::list<PseudoTerminal> others;
     while (others.size() < 8 && (others.empty() || others.back().slavePath() != number))
         others.emplace_back();

@@ -8,10 +8,12 @@
 #include "app/StatusLine.h"
 #include "record/RunLog.h"
 
+#include "platform/Twips.h"
 #include "sheet/SheetGrid.h"
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -23,6 +25,8 @@ class TestStatusLine : public QObject {
 private slots:
     void followsTheRun();
     void keepsPassingMessagesAndOtherWidgets();
+    void namesTheLogOfARunOfOneRecord();
+    void leavesTheClientAreaWhole();
 };
 
 void TestStatusLine::followsTheRun()
@@ -47,6 +51,7 @@ void TestStatusLine::followsTheRun()
     // The log's name shows once its first row is written; a click opens its folder.
     QTRY_VERIFY(!f.program.program().runLog().logPath().isEmpty());
     f.pty.write(instrumentRecord("+000004"));
+    QTRY_COMPARE(line.countsText(), QStringLiteral("3 readings, 1 ERR"));
     const QFileInfo log(f.program.program().runLog().logPath());
     QTRY_COMPARE(line.logText(), QStringLiteral("Log: %1").arg(log.fileName()));
     line.logButton()->click();
@@ -72,6 +77,46 @@ void TestStatusLine::keepsPassingMessagesAndOtherWidgets()
     // The bar sits under the sheet, not over it.
     QVERIFY(bar->geometry().top() >= f.program.form1().MSFlexGrid1->mapTo(&f.program.form1(), QPoint(0, 0)).y()
                                          + f.program.form1().MSFlexGrid1->height());
+}
+
+// The log is made by its own thread after the record was counted: its name
+// must not wait for a later record that never comes.
+void TestStatusLine::namesTheLogOfARunOfOneRecord()
+{
+    LinkFixture f;
+    StatusLine &line = f.program.program().statusLine();
+    QVERIFY(!line.logButton()->isVisibleTo(&f.program.form1()));
+    QVERIFY(f.openPort());
+    f.pty.write(instrumentRecord("+000001"));
+    QTRY_VERIFY(!f.program.program().runLog().logPath().isEmpty());
+    const QFileInfo log(f.program.program().runLog().logPath());
+    QTRY_COMPARE(line.logText(), QStringLiteral("Log: %1").arg(log.fileName()));
+    QVERIFY(line.logButton()->isVisibleTo(&f.program.form1()));
+}
+
+// The controls keep their client area: the lowest (the progress bar) is not
+// under the bar, and no strip opens between them and the bar, with or without
+// the log's button.
+void TestStatusLine::leavesTheClientAreaWhole()
+{
+    LinkFixture f;
+    Form1 &form = f.program.form1();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto check = [&form] {
+        const QWidget *client = form.centralWidget();
+        const QRect progress = form.ProgressBar1->geometry();
+        QCOMPARE(client->height(), twips::toPixels(Form1::ClientHeightTwips));
+        QVERIFY2(progress.bottom() < client->height(), qPrintable(QString::number(client->height())));
+        QCOMPARE(form.statusBar()->geometry().top(), client->geometry().bottom() + 1);
+        QCOMPARE(form.statusBar()->geometry().bottom(), form.height() - 1);
+    };
+    check();
+    QVERIFY(f.openPort());
+    f.pty.write(instrumentRecord("+000001"));
+    QTRY_VERIFY(f.program.program().statusLine().logButton()->isVisible());
+    QTest::qWait(50);
+    check();
 }
 
 QTEST_MAIN(TestStatusLine)

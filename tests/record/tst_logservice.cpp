@@ -38,6 +38,7 @@ class TestLogService : public QObject {
 private slots:
     void writesAndSyncsWhenDue();
     void aFailedLogIsTriedAgainAfterTheNextOpening();
+    void tellsOnceWhenTheFileIsMade();
 };
 
 void TestLogService::writesAndSyncsWhenDue()
@@ -77,6 +78,7 @@ void TestLogService::aFailedLogIsTriedAgainAfterTheNextOpening()
     record::LogService service(temp.filePath("state/talm"), QDateTime::currentDateTime(),
                                record::LogWriter::Mode::Caller, clock);
     QSignalSpy failed(&service, &record::LogService::failed);
+    QSignalSpy created(&service, &record::LogService::logCreated);
     for (int row = 1; row <= 3; ++row) {
         service.append(reading(row, "+1.0000"));
         clock.advance(100);
@@ -96,6 +98,31 @@ void TestLogService::aFailedLogIsTriedAgainAfterTheNextOpening()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("+5.0000"));
     QCOMPARE(failed.size(), 1);
+    // Told only of the log that was made, once the event loop turns.
+    QTRY_COMPARE(created.size(), 1);
+    QCOMPARE(created.first().first().toString(), path);
+}
+
+// On the writer's own thread, as in the program: a run of one record still
+// names its log, and later records do not name it again.
+void TestLogService::tellsOnceWhenTheFileIsMade()
+{
+    QTemporaryDir temp;
+    ManualClock clock;
+    record::LogService service(temp.filePath("talm"), QDateTime::currentDateTime(),
+                               record::LogWriter::Mode::OwnThread, clock);
+    QSignalSpy created(&service, &record::LogService::logCreated);
+    service.append(reading(1, "+1.0000"));
+    QTRY_COMPARE(created.size(), 1);
+    const QString path = created.first().first().toString();
+    QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+    QCOMPARE(path, service.log().writer().logPath());
+    service.append(reading(2, "+2.0000"));
+    clock.advance(2000);
+    service.finish();
+    QTest::qWait(20);
+    QCOMPARE(created.size(), 1);
+    QCOMPARE(lines(path), 3);
 }
 
 QTEST_GUILESS_MAIN(TestLogService)

@@ -39,3 +39,15 @@ void ScriptedInteraction::showModal(QWidget *dialog)
     dialog->setWindowModality(Qt::WindowModal);
     dialog->show();
 }
+
+NoticeId ScriptedInteraction::showNotice(QWidget *, const QString &text, const QString &title, MessageIcon icon)
+{
+    notices.append({text, title, icon, true});
+    return NoticeId(notices.size());
+}
+
+void ScriptedInteraction::closeNotice(NoticeId id)
+{
+    if (id >= 1 && id <= notices.size())
+        notices[id - 1].open = false;
+}

@@ -27,6 +27,9 @@ public:
     void setBusy(bool busy) override;
     void showModal(QWidget *dialog) override;
     void openFolder(const QString &folder) override { openedFolders.append(folder); }
+    // A notice's id is its place in notices, plus one.
+    NoticeId showNotice(QWidget *parent, const QString &text, const QString &title, MessageIcon icon) override;
+    void closeNotice(NoticeId id) override;
 
     // Answers, taken in order; a message box with none queued answers Ok (or No, or Cancel).
     std::deque<MessageAnswer> messageAnswers;
@@ -36,6 +39,13 @@ public:
     std::function<void()> whileMessageShown;
 
     QList<Message> messages;
+    struct Notice {
+        QString text;
+        QString title;
+        MessageIcon icon;
+        bool open; // until the program closes it (a test may close it as the person would)
+    };
+    QList<Notice> notices;
     QList<FileDialogRequest> fileRequests;
     QString clipboard;
     int busyDepth = 0;
