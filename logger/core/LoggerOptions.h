@@ -3,6 +3,7 @@
 // file's [talm-log] section whose keys are named as the long options.
 
 #include "link/core/CellAdvance.h"
+#include "link/core/InstrumentProfile.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,10 @@ struct LoggerOptions {
     QString logDir;     // empty: the window's log folder
     bool reopen = true;
     bool print = false;
+
+    // The instrument: a profile by name or file, or one made of --format,
+    // --label, --query, --every and --timeout. The fixed record by default.
+    link::InstrumentProfile instrument = link::fixedRecordProfile();
 };
 
 struct ParsedCommandLine {
