@@ -176,6 +176,9 @@ void TestLoggerOptions::instrument_data()
         << QStringList{} << QByteArray()
         << QByteArray("[talm-log]\nformat=line\nquery=\"IP\\\\r\\\\n\"\nevery=50\ntimeout=40\nlabel=W\n")
         << "line W IP%0D%0A 50 40 Command line";
+    QTest::newRow("config: a query unquoted")
+        << QStringList{} << QByteArray() << QByteArray("[talm-log]\nformat=line\nquery=READ?\\n\n")
+        << "line - READ%3F%0A 1000 1000 Command line";
     QTest::newRow("the command line overrides the config")
         << QStringList{"--every", "70"} << QByteArray()
         << QByteArray("[talm-log]\nformat=line\nquery=D\nevery=50\n") << "line - D 70 1000 Command line";
