@@ -64,6 +64,16 @@ InstrumentLine::InstrumentLine()
     fcntl(m_line.master(), F_SETFL, fcntl(m_line.master(), F_GETFL) | O_NONBLOCK);
 }
 
+QByteArray InstrumentLine::receive(int waitMs)
+{
+    pollfd watched{m_line.master(), POLLIN, 0};
+    if (::poll(&watched, 1, waitMs) <= 0)
+        return {};
+    char buffer[256];
+    const ssize_t n = ::read(m_line.master(), buffer, sizeof buffer);
+    return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
+}
+
 Clock::time_point InstrumentLine::send(const QByteArray &bytes, const std::atomic<bool> *stop)
 {
     const Clock::time_point now = Clock::now();

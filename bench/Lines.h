@@ -37,6 +37,8 @@ public:
     // All of the bytes, waiting while the line is full unless stop is set
     // meanwhile; the moment just before the first was written.
     Clock::time_point send(const QByteArray &bytes, const std::atomic<bool> *stop = nullptr);
+    // What the program wrote to the instrument, waiting up to waitMs for it; empty when nothing came.
+    QByteArray receive(int waitMs);
 
 private:
     PseudoTerminal m_line;

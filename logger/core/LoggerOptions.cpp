@@ -20,6 +20,9 @@ const QStringList ValueOptions = {QStringLiteral("port"),   QStringLiteral("cond
                                   QStringLiteral("count"),  QStringLiteral("decimal"),    QStringLiteral("log-dir"),
                                   QStringLiteral("config")};
 const QStringList Switches = {QStringLiteral("no-reopen"), QStringLiteral("print")};
+// The instrument's options, beside the others; the profile file's keys but for --profile.
+const QStringList InstrumentOptions = {QStringLiteral("profile"), QStringLiteral("format"), QStringLiteral("label"),
+                                       QStringLiteral("query"),   QStringLiteral("every"),  QStringLiteral("timeout")};
 
 // Publishing: the broker, the topic prefix, the user and the files of the password and of TLS.
 const QStringList PublishOptions = {QStringLiteral("mqtt"),     QStringLiteral("mqtt-topic"),
@@ -76,8 +79,9 @@ void readConfig(const QString &path, Settings &settings)
         if (group != Section)
             throw Failure{QStringLiteral("The config file %1 has \"%2\" outside its [%3] section.")
                               .arg(path, key, Section)};
-        if ((!ValueOptions.contains(name) && !Switches.contains(name) && !PublishOptions.contains(name)) ||
-            name == QLatin1String("config"))
+        if ((!ValueOptions.contains(name) && !Switches.contains(name) && !PublishOptions.contains(name)
+             && !InstrumentOptions.contains(name))
+            || name == QLatin1String("config"))
             throw Failure{QStringLiteral("The config file %1 has an unknown key \"%2\".").arg(path, name)};
         settings.set(name, ini.value(key).toString());
     }
@@ -103,6 +107,73 @@ publish::PublishSettings resolvePublishing(const Settings &settings)
     if (!publish::parseBrokerUrl(publishing.url, &why))
         throw Failure{QStringLiteral("--mqtt \"%1\": %2").arg(publishing.url, why)};
     return publishing;
+}
+
+// A name, or a path when it has a slash or names a file; "fixed record" and
+// the like are looked up among the shipped and the user's profiles.
+link::InstrumentProfile namedProfile(const QString &nameOrFile)
+{
+    if (nameOrFile.contains(QLatin1Char('/')) || QFileInfo(nameOrFile).isFile()) {
+        const link::ProfileRead read = link::readProfileFile(nameOrFile);
+        if (!read.profile)
+            throw Failure{QStringLiteral("--profile: %1").arg(read.problems.constFirst().text())};
+        return *read.profile;
+    }
+    const link::ProfileCatalogue catalogue = link::ProfileCatalogue::load(link::profileFolders());
+    if (!catalogue.names().contains(nameOrFile))
+        throw Failure{QStringLiteral("--profile: there is no profile named \"%1\"; there are: %2.")
+                          .arg(nameOrFile, catalogue.names().join(QStringLiteral(", ")))};
+    return catalogue.byName(nameOrFile);
+}
+
+// The options written as a profile and read as one, so that they are checked
+// as a profile is; a fault names the option it came from.
+link::InstrumentProfile profileOfOptions(const Settings &settings)
+{
+    // A line end typed into an option is meant as one, not as the end of a key.
+    const auto line = [](const QString &key, QString value) {
+        value.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        return QStringLiteral("%1 = %2\n").arg(key, value);
+    };
+    QStringList keys{QStringLiteral("format")};
+    QString text = QStringLiteral("name = Command line\n")
+                   + line(keys.constFirst(), settings.value(keys.constFirst()).value_or(QStringLiteral("fixed")));
+    for (const QString &key : InstrumentOptions.mid(2)) {
+        if (const auto value = settings.value(key)) {
+            text += line(key, *value);
+            keys << key;
+        }
+    }
+    const link::ProfileRead read = link::parseProfile(text.toUtf8(), QString());
+    if (read.profile)
+        return *read.profile;
+    const link::ProfileProblem &problem = read.problems.constFirst();
+    // Lines 1 and 2 are the name and the format, then one line a key.
+    const QString option = problem.line >= 2 ? keys.value(problem.line - 2) : QStringLiteral("format");
+    QString message = problem.message;
+    if (!message.endsWith(QLatin1Char('.')))
+        message += QLatin1Char('.');
+    throw Failure{QStringLiteral("--%1: %2").arg(option, message)};
+}
+
+link::InstrumentProfile resolveInstrument(const Settings &settings)
+{
+    QStringList given;
+    for (const QString &name : InstrumentOptions.mid(1)) {
+        if (settings.value(name))
+            given << QStringLiteral("--") + name;
+    }
+    if (const auto profile = settings.value(QStringLiteral("profile"))) {
+        if (!given.isEmpty())
+            throw Failure{QStringLiteral("--profile names the whole instrument; give it or %1, not both.")
+                              .arg(given.join(QStringLiteral(", ")))};
+        if (profile->isEmpty())
+            throw Failure{QStringLiteral("--profile must name a profile or a profile file.")};
+        return namedProfile(*profile);
+    }
+    if (given.isEmpty())
+        return link::fixedRecordProfile();
+    return profileOfOptions(settings);
 }
 
 LoggerOptions resolve(const Settings &settings)
@@ -160,6 +231,7 @@ LoggerOptions resolve(const Settings &settings)
     options.reopen = !switchValue(settings, QStringLiteral("no-reopen"));
     options.print = switchValue(settings, QStringLiteral("print"));
     options.publishing = resolvePublishing(settings);
+    options.instrument = resolveInstrument(settings);
     return options;
 }
 
@@ -197,6 +269,24 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QString &
          QStringLiteral("End (exit status 1) when the port is lost, instead of reopening it when the device comes back.")},
         {QStringLiteral("print"),
          QStringLiteral("Also write each record to standard output as one line of the log's columns.")},
+        {QStringLiteral("profile"),
+         QStringLiteral("The instrument: a profile's name (as the window's Communication dialog lists them) or a "
+                        "profile file. Default the fixed record."),
+         QStringLiteral("NAME|FILE")},
+        {QStringLiteral("format"),
+         QStringLiteral("Instead of a profile: fixed (the 21-character record) or line (a reading per line). "
+                        "Default fixed."),
+         QStringLiteral("fixed|line")},
+        {QStringLiteral("label"), QStringLiteral("Line format: the reading after \"L:\" or \"L=\" in the line."),
+         QStringLiteral("L")},
+        {QStringLiteral("query"),
+         QStringLiteral("Ask for each reading with this text (escapes \\r, \\n, \\t, \\\\), e.g. 'READ?\\n'."),
+         QStringLiteral("TEXT")},
+        {QStringLiteral("every"), QStringLiteral("Milliseconds between queries, 10 to 86400000. Default 1000."),
+         QStringLiteral("MS")},
+        {QStringLiteral("timeout"),
+         QStringLiteral("Milliseconds to wait for a reply before a TIMEOUT row in the log. Default 1000."),
+         QStringLiteral("MS")},
         {QStringLiteral("config"),
          QStringLiteral("Read the options from the [talm-log] section of an INI file, keys named as the options "
                         "(port=/dev/ttyUSB0, print=true); the command line overrides it."),
@@ -241,7 +331,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QString &
             if (name != QLatin1String("config") && parser.isSet(name))
                 settings.set(name, parser.value(name));
         }
-        for (const QString &name : PublishOptions) {
+        for (const QString &name : PublishOptions + InstrumentOptions) {
             if (parser.isSet(name))
                 settings.set(name, parser.value(name));
         }

@@ -4,6 +4,7 @@
 
 #include "link/core/CellAdvance.h"
 #include "publish/core/PublishSettings.h"
+#include "link/core/InstrumentProfile.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,10 @@ struct LoggerOptions {
     bool reopen = true;
     bool print = false;
     publish::PublishSettings publishing; // off unless --mqtt is given
+
+    // The instrument: a profile by name or file, or one made of --format,
+    // --label, --query, --every and --timeout. The fixed record by default.
+    link::InstrumentProfile instrument = link::fixedRecordProfile();
 };
 
 struct ParsedCommandLine {

@@ -11,7 +11,8 @@ namespace logger {
 
 LoggerRun::LoggerRun(const LoggerOptions &options, const QString &logFolder, timing::Clock &clock, int printFd,
                      std::function<void(const QString &)> say, record::LogWriter::Mode logMode)
-    : m_say(std::move(say)), m_acquisition(m_cells, m_port, clock), m_sink(logFolder, clock, printFd, m_say, logMode)
+    : m_say(std::move(say)), m_acquisition(m_cells, m_port, clock), m_sink(logFolder, clock, printFd, m_say, logMode),
+      m_session(m_acquisition, clock, [this](const QByteArray &query) { m_port.output(query); })
 {
     // What the window's dialogs would hold, the cursor and the anchor on the sheet's first cell.
     m_cells.setRow(1);
@@ -22,9 +23,17 @@ LoggerRun::LoggerRun(const LoggerOptions &options, const QString &logFolder, tim
     m_acquisition.setDirection(options.lineFeed);
     m_acquisition.setCountText(QString::number(options.count));
     m_acquisition.setReopenWhenDeviceReturns(options.reopen);
+    m_session.use(options.instrument);
 
     connect(&m_acquisition, &Acquisition::recordEntered, this,
             [this](const link::EnteredRecord &record) { m_sink.enter(record); });
+    // A missed reply and an unsettled reading: a row in the log, no cell.
+    connect(&m_session, &link::InstrumentSession::logOnly, this,
+            [this](const link::EnteredRecord &record) { m_sink.enter(record); });
+    connect(&m_session, &link::InstrumentSession::notAnswering, this,
+            [this] { m_say(QStringLiteral("The instrument does not answer.")); });
+    connect(&m_session, &link::InstrumentSession::answeringAgain, this,
+            [this] { m_say(QStringLiteral("The instrument answers again.")); });
     connect(&m_acquisition, &Acquisition::lost, this, [this](const CommError &failure) {
         const QString what = QStringLiteral("The connection to %1 was lost (%2).")
                                  .arg(failure.device, failure.reason.isEmpty() ? QStringLiteral("unplugged")

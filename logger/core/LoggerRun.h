@@ -4,6 +4,7 @@
 // with what happens to the port told in lines for standard error.
 
 #include "link/core/Acquisition.h"
+#include "link/core/InstrumentSession.h"
 #include "logger/core/LoggerOptions.h"
 #include "logger/core/RecordSink.h"
 #include "platform/core/SerialComm.h"
@@ -51,6 +52,7 @@ private:
     SerialComm m_port;
     Acquisition m_acquisition;
     RecordSink m_sink;
+    link::InstrumentSession m_session;
     bool m_finished = false;
     // Publishing, the logs its outbox.
     void startPublishing(const LoggerOptions &options, const QString &logFolder);

@@ -10,11 +10,13 @@ namespace record {
 namespace {
 constexpr int Columns = 7;
 
+// Row and column 0 are the sheet's headers: no record is entered there. Rows
+// naming them are the log's own (a missed reply, an unsettled reading).
 std::optional<int> cellIndex(const QByteArray &text, int last)
 {
     bool ok = false;
     const int value = text.toInt(&ok);
-    if (!ok || value < 0 || value > last)
+    if (!ok || value < 1 || value > last)
         return std::nullopt;
     return value;
 }

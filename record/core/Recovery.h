@@ -32,7 +32,8 @@ struct LoggedRun {
 };
 
 // Rows that are not whole (the last one, cut short by the crash) or not the
-// log's seven columns with a cell of the sheet are skipped. nullopt when the
+// log's seven columns with a cell of the sheet are skipped, and so are the
+// log-only rows, which name row and column 0. nullopt when the
 // file cannot be read.
 std::optional<LoggedRun> readLog(const QString &path);
 

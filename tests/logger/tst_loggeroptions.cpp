@@ -21,6 +21,18 @@ QString summary(const logger::LoggerOptions &o)
                        o.print ? "print" : "quiet"}
         .join(' ');
 }
+
+// "format label|- query|- every timeout name"
+QString instrumentSummary(const link::InstrumentProfile &p)
+{
+    return QStringList{p.format == link::RecordFormat::Line ? "line" : "fixed",
+                       p.line.label.isEmpty() ? "-" : p.line.label,
+                       p.queryText.isEmpty() ? "-" : QString::fromLatin1(p.query.toPercentEncoding()),
+                       QString::number(p.everyMs),
+                       QString::number(p.timeoutMs),
+                       p.name}
+        .join(' ');
+}
 } // namespace
 
 // The command line and the config file under it, as the service and a person give them.
@@ -29,6 +41,8 @@ class TestLoggerOptions : public QObject {
 private slots:
     void commandLine_data();
     void commandLine();
+    void instrument_data();
+    void instrument();
     void helpAndVersion();
     void publishing_data();
     void publishing();
@@ -99,6 +113,108 @@ void TestLoggerOptions::commandLine_data()
         << "--count must be a whole number from 1 to 400";
     QTest::newRow("config: a config key") << QStringList{} << QByteArray("[talm-log]\nport=/dev/x\nconfig=/etc/y\n")
                                           << "The config file %1 has an unknown key \"config\".";
+
+    const QStringList port{"--port", "/dev/x"};
+    QTest::newRow("instrument: unknown format") << port + QStringList{"--format", "lines"} << QByteArray()
+                                                << "--format: Unknown format \"lines\"; it is fixed or line.";
+    QTest::newRow("instrument: a label for the fixed record") << port + QStringList{"--label", "T1"} << QByteArray()
+                                                              << "--label: \"label\" applies to the line format only.";
+    QTest::newRow("instrument: every without a query")
+        << port + QStringList{"--format", "line", "--every", "500"} << QByteArray()
+        << "--every: \"every\" needs a \"query\".";
+    QTest::newRow("instrument: every too short")
+        << port + QStringList{"--format", "line", "--query", "READ?\\n", "--every", "9"} << QByteArray()
+        << "--every: \"every\" must be a whole number of milliseconds from 10 to 86400000, not \"9\".";
+    QTest::newRow("instrument: timeout not a number")
+        << port + QStringList{"--format", "line", "--query", "SI\\r\\n", "--timeout", "1s"} << QByteArray()
+        << "--timeout: \"timeout\" must be a whole number of milliseconds from 1 to 86400000, not \"1s\".";
+    QTest::newRow("instrument: a bad escape") << port + QStringList{"--format", "line", "--query", "READ?\\x"}
+                                              << QByteArray() << "--query: The query has an escape other than";
+    QTest::newRow("instrument: an empty label") << port + QStringList{"--format", "line", "--label", ""} << QByteArray()
+                                                << "--label: \"label\" has no value.";
+    QTest::newRow("instrument: a line end cannot smuggle a key in")
+        << port + QStringList{"--format", "line\nquery = X"} << QByteArray()
+        << "--format: Unknown format \"line\\nquery = X\"";
+    QTest::newRow("instrument: a profile and options")
+        << port + QStringList{"--profile", "SCPI multimeter", "--every", "500"} << QByteArray()
+        << "--profile names the whole instrument; give it or --every, not both.";
+    QTest::newRow("instrument: an unknown profile") << port + QStringList{"--profile", "Nothing"} << QByteArray()
+                                                    << "--profile: there is no profile named \"Nothing\"; there are: "
+                                                       "Fixed record,";
+    QTest::newRow("instrument: a missing profile file")
+        << port + QStringList{"--profile", "/nonexistent/x.profile"} << QByteArray()
+        << "--profile: /nonexistent/x.profile: Cannot read the file:";
+    QTest::newRow("instrument: config, bad value checked as on the command line")
+        << QStringList{} << QByteArray("[talm-log]\nport=/dev/x\nformat=line\nquery=READ?\\n\nevery=0\n")
+        << "--every: \"every\" must be a whole number of milliseconds from 10";
+}
+
+void TestLoggerOptions::instrument_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("file"); // a profile file, written and given as %1 in the arguments
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("expected"); // instrumentSummary(), or the start of the error line
+
+    QTest::newRow("the fixed record by default") << QStringList{} << QByteArray() << QByteArray()
+                                                 << "fixed - - 1000 1000 Fixed record";
+    QTest::newRow("a line instrument, unasked") << QStringList{"--format", "line"} << QByteArray() << QByteArray()
+                                                << "line - - 1000 1000 Command line";
+    QTest::newRow("a query with its timing")
+        << QStringList{"--format", "line", "--label", "T1", "--query", "READ?\\n", "--every", "250", "--timeout", "100"}
+        << QByteArray() << QByteArray() << "line T1 READ%3F%0A 250 100 Command line";
+    QTest::newRow("a line end typed into the query is one")
+        << QStringList{"--format", "line", "--query", "SI\r\n"} << QByteArray() << QByteArray()
+        << "line - SI%0D%0A 1000 1000 Command line";
+    QTest::newRow("a shipped profile by name") << QStringList{"--profile", "SCPI multimeter"} << QByteArray()
+                                               << QByteArray() << "line - READ%3F%0A 1000 1000 SCPI multimeter";
+    QTest::newRow("a profile file")
+        << QStringList{"--profile", "%1"} << QByteArray("name = Bench\nformat = line\nquery = D\\r\nevery = 20\n")
+        << QByteArray() << "line - D%0D 20 1000 Bench";
+    QTest::newRow("a faulty profile file names its line")
+        << QStringList{"--profile", "%1"} << QByteArray("name = Bench\nformat = lines\n") << QByteArray()
+        << "--profile: %1:2: Unknown format \"lines\"";
+    QTest::newRow("config keys named as the options")
+        << QStringList{} << QByteArray()
+        << QByteArray("[talm-log]\nformat=line\nquery=\"IP\\\\r\\\\n\"\nevery=50\ntimeout=40\nlabel=W\n")
+        << "line W IP%0D%0A 50 40 Command line";
+    QTest::newRow("config: a query unquoted")
+        << QStringList{} << QByteArray() << QByteArray("[talm-log]\nformat=line\nquery=READ?\\n\n")
+        << "line - READ%3F%0A 1000 1000 Command line";
+    QTest::newRow("the command line overrides the config")
+        << QStringList{"--every", "70"} << QByteArray()
+        << QByteArray("[talm-log]\nformat=line\nquery=D\nevery=50\n") << "line - D 70 1000 Command line";
+    QTest::newRow("a profile in the config") << QStringList{} << QByteArray()
+                                             << QByteArray("[talm-log]\nprofile=SCPI multimeter\n")
+                                             << "line - READ%3F%0A 1000 1000 SCPI multimeter";
+}
+
+void TestLoggerOptions::instrument()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, config);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    const QString profilePath = folder.filePath("bench.profile");
+    const QString configPath = folder.filePath("bench.ini");
+    for (const auto &[path, bytes] : {std::pair{profilePath, file}, std::pair{configPath, config}}) {
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(bytes);
+    }
+    arguments.replaceInStrings("%1", profilePath);
+    arguments = QStringList{"talm-log", "--port", "/dev/x"} + arguments;
+    if (!config.isEmpty())
+        arguments << "--config" << configPath;
+    const ParsedCommandLine parsed = logger::parseCommandLine(arguments, "3.0");
+    if (expected.startsWith("--")) {
+        QVERIFY(parsed.outcome == Outcome::Error);
+        QVERIFY2(parsed.text.startsWith(expected.arg(profilePath)), qPrintable(parsed.text));
+    } else {
+        QVERIFY2(parsed.outcome == Outcome::Run, qPrintable(parsed.text));
+        QCOMPARE(instrumentSummary(parsed.options.instrument), expected);
+    }
 }
 
 void TestLoggerOptions::commandLine()
@@ -133,7 +249,8 @@ void TestLoggerOptions::helpAndVersion()
     const auto help = logger::parseCommandLine({"talm-log", "--help"}, "3.0");
     QVERIFY(help.outcome == Outcome::Help);
     for (const char *option : {"--port", "--conditions", "--line-feed", "--count", "--decimal", "--log-dir",
-                               "--no-reopen", "--print", "--config", "--version", "[talm-log]"})
+                               "--no-reopen", "--print", "--config", "--version", "[talm-log]", "--profile", "--format",
+                               "--label", "--query", "--every", "--timeout"})
         QVERIFY2(help.text.contains(option), option);
     // Help wins over what else is wrong, as it does for the window.
     QVERIFY(logger::parseCommandLine({"talm-log", "--count", "x", "--help"}, "3.0").outcome == Outcome::Help);

@@ -121,6 +121,7 @@ private slots:
     void replugReopens();
     void lostWithoutReopenEnds();
     void unwritableLogIsSaidAndReadingGoesOn();
+    void askedInstrument();
 };
 
 void TestTalmLog::refusals_data()
@@ -139,6 +140,10 @@ void TestTalmLog::refusals_data()
     QTest::newRow("a Qt option") << QStringList{"-platform", "xcb"} << 2 << "" << "talm-log: Unknown option 'platform'.";
     QTest::newRow("unreadable config") << QStringList{"--config", "/nonexistent/talm.ini"} << 2 << ""
                                        << "talm-log: Cannot read the config file /nonexistent/talm.ini";
+    QTest::newRow("a bad instrument option")
+        << QStringList{"--port", "/dev/x", "--format", "line", "--query", "D", "--every", "5"} << 2 << ""
+        << "talm-log: --every: \"every\" must be a whole number of milliseconds from 10 to 86400000, not \"5\". "
+           "Try 'talm-log --help'.";
     QTest::newRow("absent device") << QStringList{"--port", "/dev/talm-no-such-port"} << 1 << ""
                                    << "talm-log: Cannot open /dev/talm-no-such-port: there is no such device.";
     QTest::newRow("not a serial port") << QStringList{"--port", "/dev/null"} << 1 << ""
@@ -332,6 +337,38 @@ void TestTalmLog::unwritableLogIsSaidAndReadingGoesOn()
     QVERIFY(run.waitForRows(2)); // the run goes on
     QCOMPARE(run.endWith(SIGTERM), 0);
     QCOMPARE(run.err.count(u'\n'), 2); // said once, after the port's line
+}
+
+// An instrument that answers only when asked, and falls silent for a while:
+// its readings go into cells, each missed reply a TIMEOUT row naming none.
+void TestTalmLog::askedInstrument()
+{
+    QProcess instrument;
+    instrument.start(QStringLiteral(TALM_INSTRUMENT_EXECUTABLE),
+                     {"--format", "line", "--label", "T2", "--answer", "READ?\\n", "--count", "0", "--silent-from",
+                      "3", "--silent-count", "3", "--settle", "0"});
+    QVERIFY(instrument.waitForReadyRead(FailedWaitMs));
+    const QString device = QString::fromUtf8(instrument.readLine()).trimmed();
+    QVERIFY2(device.startsWith('/'), qPrintable(device));
+
+    // Long enough a timeout that no reply of a loaded machine misses it.
+    Run run(QStringList{"--port", device, "--print", "--format", "line", "--label", "T2", "--query", "READ?\\n",
+                        "--every", "10", "--timeout", "1500"});
+    QVERIFY2(run.waitForOpen(device), qPrintable(run.err));
+    QVERIFY2(run.waitForRows(7), run.out.constData());
+    QVERIFY2(run.waitForError("The instrument answers again."), qPrintable(run.err));
+    QCOMPARE(run.endWith(SIGTERM), 0);
+    instrument.kill();
+    instrument.waitForFinished();
+
+    const QByteArrayList rows = untimed(run.out).mid(0, 7);
+    QCOMPARE(rows, (QByteArrayList{"1,1,+0.001,V,1,T2: +0.001 V", "2,1,+0.002,V,2,T2: +0.002 V", "0,0,TIMEOUT,,,",
+                                   "0,0,TIMEOUT,,,", "0,0,TIMEOUT,,,", "3,1,+0.006,V,3,T2: +0.006 V",
+                                   "4,1,+0.007,V,4,T2: +0.007 V"}));
+    const QString said = run.err.section(u'\n', 1);
+    QVERIFY2(said.startsWith("talm-log: The instrument does not answer.\ntalm-log: The instrument answers again.\n"),
+             qPrintable(run.err));
+    QCOMPARE(contents(run.log()), record::LogHeader + run.out);
 }
 
 QTEST_GUILESS_MAIN(TestTalmLog)

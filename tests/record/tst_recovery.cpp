@@ -68,8 +68,16 @@ void TestRecovery::readLog_data()
         << QStringList{"1,1=+1.0000"} << "1,1 1 2026-12-13T10:30:05.123+01:00";
     QTest::newRow("rows that name no cell, or have other columns")
         << Header + row(402, 1, "+1", "V", "1") + row(1, 102, "+1", "V", "1") + row(-1, 1, "+1", "V", "1")
-               + "t,1,1,+1,V,1\r\n" + "t,x,1,+1,V,1,r\r\n" + row(0, 0, "+9", "V", "9")
-        << 1 << 1 << QStringList{"0,0=+9"} << "0,0 9 2026-12-13T10:30:05.123+01:00";
+               + "t,1,1,+1,V,1\r\n" + "t,x,1,+1,V,1,r\r\n" + row(0, 0, "+9", "V", "9") + row(0, 3, "+9", "V", "9")
+               + row(3, 0, "+9", "V", "9") + row(1, 1, "+1", "V", "1")
+        << 1 << 1 << QStringList{"1,1=+1"} << "1,1 1 2026-12-13T10:30:05.123+01:00";
+    // A silent instrument and an unsettled reading leave rows for the log
+    // only, naming no cell: the readings around them come back, they do not.
+    QTest::newRow("log-only rows between readings")
+        << Header + row(1, 1, "+1.0000", "V", "1") + "t,0,0,TIMEOUT,,,\r\n" + "t,0,0,TIMEOUT,,,\r\n"
+               + "t,0,0,99.98,g,,S D      99.98 g\r\n" + row(2, 1, "+2.0000", "V", "2", "t2")
+               + "t3,0,0,TIMEOUT,,,\r\n"
+        << 2 << 2 << QStringList{"1,1=+1.0000", "2,1=+2.0000"} << "2,1 2 t2";
     QTest::newRow("cells put back by an earlier recovery: no unit, still readings")
         << Header + "t,1,1,+1.0000,,1,recovered from readings-x.csv\r\n" + "t,2,1,ERR,,1,recovered from readings-x.csv\r\n"
         << 1 << 2 << QStringList{"1,1=+1.0000", "2,1=ERR"} << "2,1 1 t";
