@@ -1,6 +1,7 @@
 #include "app/StatusLine.h"
 
 #include "link/core/Acquisition.h"
+#include "platform/Twips.h"
 #include "platform/UserInteraction.h"
 #include "platform/core/SerialComm.h"
 
@@ -28,8 +29,8 @@ StatusLine::StatusLine(QMainWindow &window, Acquisition &acquisition, UserIntera
         bar->addPermanentWidget(part);
     // The bar comes under the sheet's client area, not out of it: the window grows by the
     // bar's height, which stays put when the log's button shows up later.
-    bar->setMinimumHeight(bar->sizeHint().height());
-    window.resize(window.width(), window.height() + bar->minimumHeight());
+    bar->setFixedHeight(twips::toPixels(BarHeightTwips));
+    window.resize(window.width(), window.height() + bar->height());
     connect(m_log, &QToolButton::clicked, this, &StatusLine::openLogFolder);
 
     const auto device = [this] { return m_acquisition.port().devicePath(); };

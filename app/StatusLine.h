@@ -25,6 +25,10 @@ public:
     StatusLine(QMainWindow &window, Acquisition &acquisition, UserInteraction &ui,
                std::function<QString()> logPath);
 
+    // The bar's height, fixed like the window's own layout, so that whatever finds a
+    // control by its place (a driver of the window, a screen reader) can count on it.
+    static constexpr int BarHeightTwips = 420;
+
     void countRecord(const link::EnteredRecord &record);
     // A passing message on the bar's left, as the Save command's.
     void announce(const QString &text);

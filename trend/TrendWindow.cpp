@@ -60,6 +60,9 @@ TrendWindow::TrendWindow(UserInteraction &ui, QWidget *parent, timing::Clock &cl
         box->setRange(-1e9, 1e9);
         box->setDecimals(3);
         box->setEnabled(false);
+        // Narrower than the widest value would ask: a range is seldom that wide, and the
+        // window must fit beside the main window on a small screen.
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("-00000.000")) + 28);
     }
     saveButton = new QPushButton(QStringLiteral("Save as PNG..."), this);
     auto *controls = new QHBoxLayout;
@@ -68,17 +71,21 @@ TrendWindow::TrendWindow(UserInteraction &ui, QWidget *parent, timing::Clock &cl
     controls->addWidget(latestButton);
     controls->addWidget(pauseButton);
     controls->addStretch(1);
-    controls->addWidget(saveButton);
+    // Short rows rather than one long one: the window fits beside the main window on a small screen.
     auto *rangeControls = new QHBoxLayout;
     rangeControls->addWidget(fixedRange);
     rangeControls->addWidget(rangeLow);
     rangeControls->addWidget(new QLabel(QStringLiteral("to"), this));
     rangeControls->addWidget(rangeHigh);
     rangeControls->addStretch(1);
+    auto *saveControls = new QHBoxLayout;
+    saveControls->addStretch(1);
+    saveControls->addWidget(saveButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_picture, 1);
     layout->addLayout(controls);
     layout->addLayout(rangeControls);
+    layout->addLayout(saveControls);
 
     connect(span, &QComboBox::currentIndexChanged, this, &TrendWindow::followSpan);
     connect(latestButton, &QPushButton::clicked, this, [this] {

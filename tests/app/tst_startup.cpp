@@ -227,7 +227,8 @@ void TestStartup::layoutInPixels()
     // 133, the row of the reopen check box and the row of the instrument choice under it
     QCOMPARE(t.form2().size(), QSize(211, 197));
     QCOMPARE(t.form3().size(), QSize(149, 94));
-    QCOMPARE(t.form4().size(), QSize(215, 159));
+    // 159, and the row of the full-sheet choice under the directions
+    QCOMPARE(t.form4().size(), QSize(215, 191));
     QVERIFY(!(t.form2().windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(!(t.form4().windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(t.form3().windowFlags() & Qt::WindowCloseButtonHint);

@@ -16,6 +16,7 @@ import traceback
 
 TWIPS_PER_PIXEL = 15
 MAIN_CLIENT_HEIGHT_TWIPS = 6735  # the main window below its menu bar
+STATUS_BAR_HEIGHT_TWIPS = 420  # the status line under the client area
 
 # The sheet inside the main window's client area, in pixels: its place, its
 # frame, the header column and row, and the size of a data cell.
@@ -343,7 +344,7 @@ class Session:
 
     def client_point(self, window, point):
         """A point of the main window's client area, in pixels of the whole window."""
-        menu_bar = self.geometry(window)[3] - pixels(MAIN_CLIENT_HEIGHT_TWIPS)
+        menu_bar = self.geometry(window)[3] - pixels(MAIN_CLIENT_HEIGHT_TWIPS) - pixels(STATUS_BAR_HEIGHT_TWIPS)
         return point[0], point[1] + menu_bar
 
     def cell_point(self, window, row, col):
