@@ -124,10 +124,6 @@ double bareClient(const Broker &broker, const QString &logPath)
             ++shared.waiting;
         }
         const QByteArray &payload = payloads[n % payloads.size()];
-        MQTTAsync_message message = MQTTAsync_message_initializer;
-        message.payload = const_cast<char *>(payload.constData());
-        message.payloadlen = int(payload.size());
-        message.qos = 1;
         MQTTAsync_responseOptions response = MQTTAsync_responseOptions_initializer;
         response.context = &shared;
         response.onSuccess = [](void *context, MQTTAsync_successData *) {
@@ -136,7 +132,7 @@ double bareClient(const Broker &broker, const QString &logPath)
             --s->waiting;
             s->answered.notify_all();
         };
-        MQTTAsync_sendMessage(client, "bench/bare/reading", &message, &response);
+        MQTTAsync_send(client, "bench/bare/reading", int(payload.size()), payload.constData(), 1, 0, &response);
     }
     {
         std::unique_lock<std::mutex> lock(shared.mutex);

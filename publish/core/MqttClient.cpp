@@ -259,11 +259,9 @@ std::optional<int> MqttClient::publish(const QByteArray &topic, const QByteArray
         auto *l = static_cast<Link *>(context);
         l->post([owner = l->owner, g = l->generation] { owner->onPublishFailed(g); });
     };
-    MQTTAsync_message message = MQTTAsync_message_initializer;
-    message.payload = const_cast<char *>(payload.constData()); // the library copies it
-    message.payloadlen = int(payload.size());
-    message.qos = 1;
-    if (MQTTAsync_sendMessage(m_link->handle, topic.constData(), &message, &response) != MQTTASYNC_SUCCESS) {
+    // QoS 1, not retained; the library copies the payload.
+    if (MQTTAsync_send(m_link->handle, topic.constData(), int(payload.size()), payload.constData(), 1, 0, &response)
+        != MQTTASYNC_SUCCESS) {
         onPublishFailed(m_generation);
         return std::nullopt;
     }
