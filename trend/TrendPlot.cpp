@@ -300,7 +300,9 @@ PlotLayout drawTrend(QPainter &painter, const QRect &rect, const trend::Series *
                                -Pad - metrics.horizontalAdvance(QStringLiteral("00:00")) / 2,
                                -(lineHeight + Pad));
     trend::Decimated d = trend::decimate(*series, fromMs, toMs, std::max(1, plot.width()));
-    const auto [low, high] = range ? std::pair{range->low, range->high} : paddedRange(d.low, d.high);
+    const std::pair<double, double> shown = range ? std::pair{range->low, range->high} : paddedRange(d.low, d.high);
+    // Plain names, not a structured binding: a lambda below captures them.
+    const double low = shown.first, high = shown.second;
     const std::vector<double> ticks = trend::valueTicks(low, high, MaxValueTicks);
     const int decimals = trend::tickDecimals(ticks);
     int labelWidth = 0;
