@@ -119,20 +119,23 @@ QList<QByteArray> Broker::receive(const QString &topic, const QString &endTopic,
                                                    + clientOptions);
     pub.waitForFinished(20000);
     QProcess sub;
-    sub.start(QStringLiteral("mosquitto_sub"), subscriberArguments(topic, clientOptions));
+    // -R: retained messages sent again on subscribing are not news; what the session kept is.
+    sub.start(QStringLiteral("mosquitto_sub"), subscriberArguments(topic, clientOptions) << QStringLiteral("-R"));
     sub.waitForStarted();
-    // What the session kept comes first; retained messages, sent again on
-    // subscribing, may follow the end mark.
-    const QByteArray end = endTopic.toUtf8() + " end\n";
+    // What the session kept comes first, up to the end mark. Whatever the session takes after
+    // it is acknowledged to the broker as well, so it is kept too, not dropped.
+    const QByteArray end = endTopic.toUtf8() + " end";
     QByteArray text;
     const QDeadlineTimer deadline(60000);
-    while (!text.contains(end) && !deadline.hasExpired() && sub.state() == QProcess::Running) {
+    while (!text.contains(end + '\n') && !deadline.hasExpired() && sub.state() == QProcess::Running) {
         sub.waitForReadyRead(100);
         text += sub.readAllStandardOutput();
     }
     sub.terminate();
     sub.waitForFinished();
-    QList<QByteArray> lines = text.left(text.indexOf(end)).split('\n');
+    text += sub.readAllStandardOutput();
+    QList<QByteArray> lines = text.split('\n');
     lines.removeAll(QByteArray());
+    lines.removeAll(end);
     return lines;
 }

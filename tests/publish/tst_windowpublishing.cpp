@@ -5,9 +5,11 @@
 #include "link/core/Acquisition.h"
 #include "publish/PublishingDialog.h"
 #include "publish/core/Publisher.h"
+#include "record/RunLog.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -101,10 +103,17 @@ void TestWindowPublishing::readingsArePublishedAndTheStatusShown()
     for (const QByteArray &value : values)
         f.pty.write(instrumentRecord(value));
     QTRY_COMPARE(f.program.program().acquisition().counterText(), QStringLiteral("3"));
-    // Rows arrive once the log has them; the session keeps them until read.
+    // Rows arrive once the log has them; the session keeps them until read. Logs left in
+    // the folder by the functions before this one are published too: only this run's count.
+    const QByteArray run = "\"run\":\"" + QFileInfo(f.program.program().runLog().logPath()).completeBaseName().toUtf8() + '"';
     QList<QByteArray> lines;
-    QTRY_VERIFY_WITH_TIMEOUT((lines += broker.receive("bench/reading", "bench/reading"), lines.size() >= values.size()),
-                             20000);
+    const auto receiveThisRun = [&] {
+        for (const QByteArray &line : broker.receive("bench/reading", "bench/reading"))
+            if (line.contains(run))
+                lines += line;
+        return lines.size() >= values.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(receiveThisRun(), 20000);
     QCOMPARE(lines.size(), values.size());
     QLabel *status = f.program.program().publishing().statusLabel();
     QTRY_COMPARE(status->text(), QStringLiteral("Published: connected, 0 rows waiting"));
