@@ -225,7 +225,7 @@ void TestTrendWindow::zoomPanAndReadout()
     s.drawn();
     const trend::TimeWindow zoomed = s.window.plot->window();
     QVERIFY(!s.window.view().following());
-    QVERIFY2(qAbs(zoomed.width() - qint64(599900 * 0.512)) < 1000, QTest::toString(zoomed.width()));
+    QVERIFY2(qAbs(zoomed.width() - qint64(599900 * 0.512)) < 1000, qPrintable(QString::number(zoomed.width())));
     const qint64 perPixel = zoomed.width() / s.window.plot->layout().plot.width() + 1;
     QVERIFY(qAbs(s.window.plot->layout().timeAt(middle.x()) - under) <= perPixel);
 
@@ -243,7 +243,7 @@ void TestTrendWindow::zoomPanAndReadout()
     QCOMPARE(dragged.width(), zoomed.width());
     QVERIFY2(qAbs((zoomed.fromMs - dragged.fromMs) - 100 * zoomed.width() / (s.window.plot->layout().plot.width() - 1))
                  <= perPixel,
-             QTest::toString(zoomed.fromMs - dragged.fromMs));
+             qPrintable(QString::number(zoomed.fromMs - dragged.fromMs)));
 
     // The readout: the time and the reading under the pointer, in the middle of a ten-second block.
     pointTo(s.window.plot, s.at(Noon + 255500));
@@ -311,7 +311,7 @@ void TestTrendWindow::unitChangeKeepsTheEarlierPart()
     int marked = 0;
     for (int y = layout.plot.top() + 1; y < layout.plot.bottom(); ++y)
         marked += image.pixelColor(change, y) == s.window.plot->palette().color(QPalette::Text);
-    QVERIFY2(marked > layout.plot.height() / 4, QTest::toString(marked));
+    QVERIFY2(marked > layout.plot.height() / 4, qPrintable(QString::number(marked)));
 
     // The readout names each part's own unit.
     const struct {
