@@ -156,22 +156,33 @@ page=$("${run[@]}" man -w talm || true)
 # The window from the installed files, on an X server of the same machine.
 if [ "$mode" = chroot ]; then
   "${run[@]}" apt-get install -y -qq --no-install-recommends xvfb xauth >/dev/null
-  display=:$((90 + RANDOM % 100))
-  # Listens on TCP too, so that this side takes the screenshot without tools in the root.
-  $sudo chroot "$chroot_dir" Xvfb "$display" -screen 0 1280x1024x24 -listen tcp -ac \
-    > "$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  host_display=127.0.0.1$display
-else
-  display=:$((90 + RANDOM % 100))
-  Xvfb "$display" -screen 0 1280x1024x24 > "$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  host_display=$display
 fi
-for _ in $(seq 50); do
-  DISPLAY=$host_display xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  sleep 0.2
+# A display number taken by chance may be in use, or the server slow to come on a busy
+# machine: a few tries, each on another number, each waited for up to half a minute.
+for _ in 1 2 3; do
+  display=:$((90 + RANDOM % 100))
+  if [ "$mode" = chroot ]; then
+    # Listens on TCP too, so that this side takes the screenshot without tools in the root.
+    $sudo chroot "$chroot_dir" Xvfb "$display" -screen 0 1280x1024x24 -listen tcp -ac \
+      > "$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    host_display=127.0.0.1$display
+  else
+    Xvfb "$display" -screen 0 1280x1024x24 > "$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    host_display=$display
+  fi
+  up=""
+  for _ in $(seq 150); do
+    if DISPLAY=$host_display xdotool getdisplaygeometry >/dev/null 2>&1; then up=1; break; fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  [ -n "$up" ] && break
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
 done
+[ -n "$up" ] || { fail "no X server for the window"; cat "$work/xvfb.log"; }
 home=/tmp/talm-home.$$
 "${run[@]}" mkdir -p -m 0700 "$home" "$home/runtime"
 # Started directly, so that its process id is the program's own.
