@@ -6,18 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ ninja-build qt6-base-dev qt6-serialport-dev dpkg-dev file)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# The publishing library (with TLS) is linked into the programs too.
+packages=(cmake g++ ninja-build qt6-base-dev qt6-serialport-dev libpaho-mqtt-dev libssl-dev dpkg-dev file)
+scripts/install-missing.sh "${packages[@]}"
 
 build="build-package"
 # The dates inside the package are the last commit's, so a rebuild gives the same package.

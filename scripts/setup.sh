@@ -16,17 +16,7 @@ packages=(cmake g++ ninja-build qt6-base-dev qt6-serialport-dev xvfb xauth xdoto
           fonts-liberation fonts-ipafont-gothic clang libclang-rt-14-dev
           dpkg-dev file lintian appstream man-db debootstrap
           libpaho-mqtt-dev libssl-dev mosquitto mosquitto-clients openssl "$@")
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+scripts/install-missing.sh "${packages[@]}"
 
 # A compiler cache, where the machine has one, makes a rebuild after a pull quick.
 launcher=()
