@@ -59,7 +59,6 @@ Program::Program(SettingsStore &store, UserInteraction &ui, std::function<void()
                      [this](const link::EnteredRecord &record) {
                          m_trendWindow->addReading(record.msecsSinceEpoch, record.value, record.number, record.unit);
                      });
-    QObject::connect(acquisition, &Acquisition::recordEntered, m_reception.get(), &Reception::recordEntered);
     QObject::connect(form1().mnuTrend, &QAction::triggered, m_trendWindow,
                      [this] { m_trendWindow->showBeside(&form1()); });
     QObject::connect(m_startupExit.get(), &StartupExit::ending, m_runLog.get(), &RunLog::endRun);

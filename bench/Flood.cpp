@@ -1,6 +1,7 @@
 // Memory under a flood: readings at the line rate of 921,600 baud while the
 // sheet-full warning is up, in a fresh process, so its peak is the program's.
 
+#include "app/Program.h"
 #include "bench/BenchSession.h"
 #include "bench/Figures.h"
 #include "bench/Groups.h"
@@ -9,6 +10,7 @@
 #include "forms/Forms.h"
 #include "forms/OptionDialog.h"
 #include "link/Reception.h"
+#include "link/core/Acquisition.h"
 #include "platform/core/SerialComm.h"
 #include "sheet/SheetGrid.h"
 
@@ -34,7 +36,7 @@ int floodRun(const QStringList &arguments)
     BenchSession session;
     session.ui().keepMessages = false;
     long entered = 0;
-    QObject::connect(&session.reception(), &Reception::recordEntered, [&] { ++entered; });
+    QObject::connect(&session.program().acquisition(), &Acquisition::recordEntered, [&] { ++entered; });
 
     session.forms().form4().Text1->setText(QStringLiteral("1"));
     session.cells().setCol(sheet::LastDataCol);

@@ -1,10 +1,12 @@
 #include "bench/Receiving.h"
 
+#include "app/Program.h"
 #include "bench/BenchSession.h"
 #include "bench/Floors.h"
 #include "bench/Lines.h"
 #include "forms/Form1.h"
 #include "link/Reception.h"
+#include "link/core/Acquisition.h"
 #include "platform/core/SerialComm.h"
 #include "sheet/SheetGrid.h"
 
@@ -25,7 +27,7 @@ class EntryClock : public QObject {
 public:
     EntryClock(BenchSession &session, int count) : m_entered(std::size_t(count) + 1)
     {
-        connect(&session.reception(), &Reception::recordEntered, this, [this](const link::EnteredRecord &record) {
+        connect(&session.program().acquisition(), &Acquisition::recordEntered, this, [this](const link::EnteredRecord &record) {
             const int number = recordNumber(record.value);
             if (number > 0 && number < int(m_entered.size()) && m_entered[number] == Clock::time_point()) {
                 m_entered[number] = Clock::now();
@@ -185,7 +187,7 @@ BacklogRun measureBacklog(BenchSession &session, int count)
     // up to the 1 MiB its buffer holds, when the handler returns.
     const int backlogBytes = (count - 1) * RecordBytes;
     QObject holder;
-    QObject::connect(&session.reception(), &Reception::recordEntered, &holder,
+    QObject::connect(&session.program().acquisition(), &Acquisition::recordEntered, &holder,
                      [&](const link::EnteredRecord &record) {
                          if (recordNumber(record.value) != 1)
                              return;

@@ -35,10 +35,6 @@ public:
     // What deals with a full sheet before the box would warn: true when it did.
     void setFullSheetTaker(std::function<bool()> taker) { m_takeFullSheet = std::move(taker); }
 
-signals:
-    // The model's records, for a watch from outside the program (the benchmark).
-    void recordEntered(const link::EnteredRecord &record);
-
 private:
     // Texts some of the fields are to take; those without one keep theirs.
     struct Unshown {
