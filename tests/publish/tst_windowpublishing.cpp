@@ -8,8 +8,11 @@
 #include "record/RunLog.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -103,25 +106,27 @@ void TestWindowPublishing::readingsArePublishedAndTheStatusShown()
     for (const QByteArray &value : values)
         f.pty.write(instrumentRecord(value));
     QTRY_COMPARE(f.program.program().acquisition().counterText(), QStringLiteral("3"));
-    // Rows arrive once the log has them; the session keeps them until read. Logs left in
-    // the folder by the functions before this one are published too: only this run's count.
-    const QByteArray run = "\"run\":\"" + QFileInfo(f.program.program().runLog().logPath()).completeBaseName().toUtf8() + '"';
-    QList<QByteArray> lines;
-    const auto receiveThisRun = [&] {
-        for (const QByteArray &line : broker.receive("bench/reading", "bench/reading"))
-            if (line.contains(run))
-                lines += line;
-        return lines.size() >= values.size();
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(receiveThisRun(), 20000);
-    QCOMPARE(lines.size(), values.size());
+    // Rows arrive once the log has them; the session keeps them until read, and gives again
+    // what a reader ended before acknowledging (at least once): rows are counted by their
+    // number. Logs left in the folder by the functions before this one are published too:
+    // only this run's count.
+    const QString run = QFileInfo(f.program.program().runLog().logPath()).completeBaseName();
+    QMap<qint64, QJsonObject> rows;
+    const QDeadlineTimer deadline(20000);
+    while (rows.size() < values.size() && !deadline.hasExpired()) {
+        for (const QByteArray &line : broker.receive("bench/reading", "bench/reading")) {
+            const QJsonObject row = QJsonDocument::fromJson(line.mid(line.indexOf(' ') + 1)).object();
+            if (row.value("run").toString() == run)
+                rows.insert(row.value("seq").toInteger(), row);
+        }
+        QTest::qWait(50);
+    }
+    QCOMPARE(rows.keys(), QList<qint64>({1, 2, 3}));
+    for (int i = 0; i < values.size(); ++i)
+        QCOMPARE(rows[i + 1].value("value").toString().toLatin1(), values[i]);
     QLabel *status = f.program.program().publishing().statusLabel();
     QTRY_COMPARE(status->text(), QStringLiteral("Published: connected, 0 rows waiting"));
     QCOMPARE(status->parentWidget(), f.program.form1().statusBar());
-    for (int i = 0; i < values.size(); ++i) {
-        QVERIFY2(lines[i].contains("\"seq\":" + QByteArray::number(i + 1)), lines[i]);
-        QVERIFY2(lines[i].contains(values[i]), lines[i]);
-    }
 }
 
 QTEST_MAIN(TestWindowPublishing)
