@@ -7,7 +7,7 @@
 #include "platform/UserInteraction.h"
 #include "platform/core/SerialComm.h"
 #include "publish/PublishingDialog.h"
-#include "publish/core/Publisher.h"
+#include "publish/core/PublisherThread.h"
 #include "record/core/ReadingsLog.h"
 
 #include <QAction>
@@ -74,10 +74,10 @@ void PublishingWiring::portOpened()
     }
     if (!m_publisher) {
         m_publisherPort = portName();
-        m_publisher = std::make_unique<publish::Publisher>(m_settings, m_logFolder, QSysInfo::machineHostName(),
+        m_publisher = std::make_unique<publish::PublisherThread>(m_settings, m_logFolder, QSysInfo::machineHostName(),
                                                            m_publisherPort);
-        connect(m_publisher.get(), &publish::Publisher::statusChanged, this, &PublishingWiring::showStatus);
-        connect(m_publisher.get(), &publish::Publisher::error, this, &PublishingWiring::reportError);
+        connect(m_publisher.get(), &publish::PublisherThread::statusChanged, this, &PublishingWiring::showStatus);
+        connect(m_publisher.get(), &publish::PublisherThread::error, this, &PublishingWiring::reportError);
     }
     // Also the next try after a refusal.
     m_publisher->start();

@@ -17,7 +17,7 @@ struct Context;
 class Acquisition;
 
 namespace publish {
-class Publisher;
+class PublisherThread;
 }
 
 class PublishingWiring : public QObject {
@@ -29,7 +29,7 @@ public:
     QAction *menuAction() const { return m_action; }
     QLabel *statusLabel() const { return m_status; }
     // nullptr while publishing is off.
-    publish::Publisher *publisher() const { return m_publisher.get(); }
+    publish::PublisherThread *publisher() const { return m_publisher.get(); }
 
     // Opens the dialog; its OK stores the settings and applies them.
     void configure();
@@ -50,7 +50,7 @@ private:
     const QString m_logFolder;
     publish::PublishSettings m_settings;
     QString m_publisherPort; // the port the publisher was made for
-    std::unique_ptr<publish::Publisher> m_publisher;
+    std::unique_ptr<publish::PublisherThread> m_publisher;
     QAction *m_action;
     QLabel *m_status;
     QTimer *m_written;

@@ -1,7 +1,7 @@
 #include "logger/core/LoggerRun.h"
 
 #include "platform/core/PortProblemText.h"
-#include "publish/core/Publisher.h"
+#include "publish/core/PublisherThread.h"
 #include "record/core/ReadingsLog.h"
 
 #include <QFileInfo>
@@ -61,25 +61,25 @@ LoggerRun::LoggerRun(const LoggerOptions &options, const QString &logFolder, tim
 
 void LoggerRun::startPublishing(const LoggerOptions &options, const QString &logFolder)
 {
-    m_publisher = std::make_unique<publish::Publisher>(options.publishing, logFolder, QSysInfo::machineHostName(),
+    m_publisher = std::make_unique<publish::PublisherThread>(options.publishing, logFolder, QSysInfo::machineHostName(),
                                                        QFileInfo(options.port).fileName());
-    connect(m_publisher.get(), &publish::Publisher::statusChanged, this, [this](bool connected, qint64 waiting) {
+    connect(m_publisher.get(), &publish::PublisherThread::statusChanged, this, [this](bool connected, qint64 waiting) {
         m_say(QStringLiteral("Published: %1, %2 rows waiting.")
                   .arg(connected ? QStringLiteral("connected") : QStringLiteral("not connected"))
                   .arg(waiting));
     });
-    connect(m_publisher.get(), &publish::Publisher::error, this, [this](const QString &message) { m_say(message); });
+    connect(m_publisher.get(), &publish::PublisherThread::error, this, [this](const QString &message) { m_say(message); });
     // The log hands a row to its writer at most WriteDelayMs after entry: told a little later, the
     // publisher finds it in the file.
     m_written.setSingleShot(true);
     m_written.setInterval(int(record::ReadingsLog::WriteDelayMs) + 30);
-    connect(&m_written, &QTimer::timeout, m_publisher.get(), &publish::Publisher::rowsLogged);
+    connect(&m_written, &QTimer::timeout, m_publisher.get(), &publish::PublisherThread::rowsLogged);
     connect(&m_acquisition, &Acquisition::recordEntered, this, [this] {
         if (!m_written.isActive())
             m_written.start();
     });
     // Each opening is also the next try after a refusal.
-    connect(&m_acquisition, &Acquisition::opened, m_publisher.get(), &publish::Publisher::start);
+    connect(&m_acquisition, &Acquisition::opened, m_publisher.get(), &publish::PublisherThread::start);
 }
 
 LoggerRun::~LoggerRun()

@@ -18,7 +18,7 @@
 #include <memory>
 
 namespace publish {
-class Publisher;
+class PublisherThread;
 }
 
 namespace logger {
@@ -40,7 +40,7 @@ public:
     Acquisition &acquisition() { return m_acquisition; }
     RecordSink &sink() { return m_sink; }
     // nullptr unless publishing is on.
-    publish::Publisher *publisher() { return m_publisher.get(); }
+    publish::PublisherThread *publisher() { return m_publisher.get(); }
 
 signals:
     // The port was lost and is not to be reopened: the run is over.
@@ -56,7 +56,7 @@ private:
     bool m_finished = false;
     // Publishing, the logs its outbox.
     void startPublishing(const LoggerOptions &options, const QString &logFolder);
-    std::unique_ptr<publish::Publisher> m_publisher;
+    std::unique_ptr<publish::PublisherThread> m_publisher;
     QTimer m_written;
 };
 

@@ -71,7 +71,7 @@ private:
     bool m_connected = false;
     bool m_open = false;
     int m_retryMs = 1000;
-    QTimer m_retry;
+    QTimer m_retry{this}; // a child: it moves with this object to another thread
 };
 
 } // namespace publish

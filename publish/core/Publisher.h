@@ -82,11 +82,12 @@ private:
     const QString m_folder, m_hostName, m_portName;
     QString m_prefix;
     QByteArray m_readingTopic;
-    MqttClient m_client;
+    // Its timers and client are its children: moved to another thread, they go with it.
+    MqttClient m_client{this};
     std::vector<std::unique_ptr<Log>> m_logs; // oldest first
     std::deque<InFlight> m_window;
     bool m_running = false;
-    QTimer m_scan, m_notice, m_save, m_status;
+    QTimer m_scan{this}, m_notice{this}, m_save{this}, m_status{this};
     bool m_shownConnected = false;
     qint64 m_shownWaiting = -1;
 };

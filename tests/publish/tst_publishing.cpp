@@ -5,13 +5,16 @@
 #include "LogRows.h"
 #include "publish/core/Outbox.h"
 #include "publish/core/Publisher.h"
+#include "publish/core/PublisherThread.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace publish;
 
@@ -94,6 +97,7 @@ private slots:
     void connections_data();
     void connections();
     void topicWithWildcards();
+    void ownThreadWhileCallerBusy();
 
 private:
     QTemporaryDir m_materials; // certificates and the password file
@@ -300,6 +304,43 @@ void Publishing::topicWithWildcards()
         topics << line.left(line.indexOf(' ')) + (line.contains("/status ") ? line.mid(line.indexOf(' ')) : "");
     QCOMPARE(topics, QByteArrayList({"lab_1/_bench/status online", "lab_1/_bench/reading", "lab_1/_bench/reading",
                                      "lab_1/_bench/status offline"}));
+}
+
+// The window's thread may be busy for a while; publishing goes on meanwhile,
+// and ending it stores where it got and lets go of the logs.
+void Publishing::ownThreadWhileCallerBusy()
+{
+    QTemporaryDir home, logs;
+    Broker broker(home.path());
+    QVERIFY(broker.start());
+    QVERIFY(broker.subscribe("test/bench/#"));
+    const QString log = logs.filePath(Run1 + ".csv");
+    appendRows(log, 1, 100);
+    const auto storedSeq = [&] {
+        QFile position(positionPathFor(log));
+        return position.open(QIODevice::ReadOnly) ? position.readAll().simplified().split(' ').value(0).toLongLong() : 0;
+    };
+    {
+        PublisherThread publisher(settingsFor(broker), logs.path(), "h", "p");
+        publisher.start();
+        // No events handled here from now on.
+        const QDeadlineTimer deadline(30000);
+        while (storedSeq() < 100 && !deadline.hasExpired())
+            QThread::msleep(20);
+        QCOMPARE(storedSeq(), 100);
+        appendRows(log, 101, 50);
+        publisher.rowsLogged();
+        const QDeadlineTimer more(30000);
+        while (storedSeq() < 150 && !more.hasExpired())
+            QThread::msleep(20);
+        QCOMPARE(storedSeq(), 150);
+    }
+    QVERIFY(AckedPosition(log).claim());
+    const QList<QByteArray> lines = broker.receive("test/bench/#", "test/bench/end");
+    QCOMPARE(lines.size(), 152);
+    QCOMPARE(lines.first(), "test/bench/status online");
+    QCOMPARE(lines.last(), "test/bench/status offline");
+    QVERIFY(allInOrder(arrived(lines.mid(1, 150), "test/bench/reading").seqs.value(Run1), 150));
 }
 
 QTEST_GUILESS_MAIN(Publishing)
