@@ -158,8 +158,9 @@ if [ "$mode" = chroot ]; then
   "${run[@]}" apt-get install -y -qq --no-install-recommends xvfb xauth >/dev/null
 fi
 # A display number taken by chance may be in use, or the server slow to come on a busy
-# machine: a few tries, each on another number, each waited for up to half a minute.
-for _ in 1 2 3; do
+# machine, or gone before the program reaches it: a few tries, each on another number,
+# the server waited for up to half a minute, the window for up to a minute.
+start_x() {
   display=:$((90 + RANDOM % 100))
   if [ "$mode" = chroot ]; then
     # Listens on TCP too, so that this side takes the screenshot without tools in the root.
@@ -172,29 +173,46 @@ for _ in 1 2 3; do
     xvfb_pid=$!
     host_display=$display
   fi
-  up=""
   for _ in $(seq 150); do
-    if DISPLAY=$host_display xdotool getdisplaygeometry >/dev/null 2>&1; then up=1; break; fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break
+    DISPLAY=$host_display xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    kill -0 "$xvfb_pid" 2>/dev/null || return 1
     sleep 0.2
   done
-  [ -n "$up" ] && break
+  return 1
+}
+stop_x() {
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
-done
-[ -n "$up" ] || { fail "no X server for the window"; cat "$work/xvfb.log"; }
+  xvfb_pid=""
+}
 home=/tmp/talm-home.$$
-"${run[@]}" mkdir -p -m 0700 "$home" "$home/runtime"
-# Started directly, so that its process id is the program's own.
-"${run[@]}" DISPLAY="$display" HOME="$home" XDG_RUNTIME_DIR="$home/runtime" /usr/bin/talm \
-  > "$work/talm.log" 2>&1 &
-talm_pid=$!
 window=""
-# A generous wait for a loaded machine: the window only has to come.
-for _ in $(seq 300); do
-  window=$(DISPLAY=$host_display xdotool search --onlyvisible --name '^TALM-3$' 2>/dev/null | head -n 1 || true)
+for try in 1 2 3; do
+  if ! start_x; then
+    stop_x
+    continue
+  fi
+  "${run[@]}" rm -rf "$home"
+  "${run[@]}" mkdir -p -m 0700 "$home" "$home/runtime"
+  # Started directly, so that its process id is the program's own.
+  "${run[@]}" DISPLAY="$display" HOME="$home" XDG_RUNTIME_DIR="$home/runtime" /usr/bin/talm \
+    > "$work/talm.log" 2>&1 &
+  talm_pid=$!
+  for _ in $(seq 300); do
+    window=$(DISPLAY=$host_display xdotool search --onlyvisible --name '^TALM-3$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$talm_pid" 2>/dev/null || break
+    sleep 0.2
+  done
   [ -n "$window" ] && break
-  sleep 0.2
+  # Ended by itself or no window: said, and tried again on another server.
+  echo "try $try: no window on $display; the program said:" >&2
+  cat "$work/talm.log" >&2
+  echo "the X server said:" >&2
+  cat "$work/xvfb.log" >&2
+  kill "$talm_pid" 2>/dev/null || true
+  wait "$talm_pid" 2>/dev/null || true
+  stop_x
 done
 if [ -n "$window" ]; then
   pass "the window shows: $(DISPLAY=$host_display xdotool getwindowname "$window")"
@@ -202,10 +220,9 @@ if [ -n "$window" ]; then
   [ -z "${SHOT:-}" ] || DISPLAY=$host_display import -window root "$SHOT"
   kill -0 "$talm_pid" 2>/dev/null && pass "the program still runs" || fail "the program ended by itself"
 else
-  fail "no window within a minute"; cat "$work/talm.log"
+  fail "no window in three tries"
 fi
-kill "$talm_pid" 2>/dev/null || true
-wait "$talm_pid" 2>/dev/null || true
+[ -z "$window" ] || { kill "$talm_pid" 2>/dev/null || true; wait "$talm_pid" 2>/dev/null || true; }
 "${run[@]}" rm -rf "$home"
 
 "${run[@]}" apt-get remove -y -qq talm > "$work/remove.log" 2>&1 && pass "apt-get remove talm" \
