@@ -8,7 +8,6 @@
 #include "platform/core/SerialComm.h"
 #include "publish/PublishingDialog.h"
 #include "publish/core/PublisherThread.h"
-#include "record/core/ReadingsLog.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -16,18 +15,11 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QSysInfo>
-#include <QTimer>
-
-namespace {
-// The log hands a row to its writer at most WriteDelayMs after entry; the
-// publisher is told a little later, so the row is in the file when it looks.
-constexpr int WrittenAfterMs = int(record::ReadingsLog::WriteDelayMs) + 30;
-} // namespace
 
 PublishingWiring::PublishingWiring(Context &context, SettingsStore &store, Acquisition &acquisition,
                                    const QString &logFolder)
     : m_context(context), m_store(store), m_acquisition(acquisition), m_logFolder(logFolder),
-      m_settings(publish::readPublishSettings(store)), m_written(new QTimer(this))
+      m_settings(publish::readPublishSettings(store))
 {
     Form1 &form = m_context.forms.form1();
     form.mnuComm->addSeparator();
@@ -39,12 +31,6 @@ PublishingWiring::PublishingWiring(Context &context, SettingsStore &store, Acqui
     m_status->setObjectName(QStringLiteral("publishingStatus"));
     m_status->hide(); // into the status line at the first status: the window keeps its layout while publishing is off
 
-    m_written->setSingleShot(true);
-    m_written->setInterval(WrittenAfterMs);
-    connect(m_written, &QTimer::timeout, this, [this] {
-        if (m_publisher)
-            m_publisher->rowsLogged();
-    });
     connect(&m_acquisition, &Acquisition::opened, this, &PublishingWiring::portOpened);
 }
 
@@ -52,8 +38,8 @@ PublishingWiring::~PublishingWiring() = default;
 
 void PublishingWiring::recordLogged()
 {
-    if (m_publisher && !m_written->isActive())
-        m_written->start();
+    if (m_publisher)
+        m_publisher->rowsLogged();
 }
 
 QString PublishingWiring::portName() const

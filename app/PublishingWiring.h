@@ -11,7 +11,6 @@
 
 class QAction;
 class QLabel;
-class QTimer;
 class SettingsStore;
 struct Context;
 class Acquisition;
@@ -53,5 +52,4 @@ private:
     std::unique_ptr<publish::PublisherThread> m_publisher;
     QAction *m_action;
     QLabel *m_status;
-    QTimer *m_written;
 };

@@ -125,11 +125,14 @@ ThroughputRun measureThroughput(BenchSession &session, int count)
     return run;
 }
 
-PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond, bool watchHostStalls)
+PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond, bool watchHostStalls,
+                      const std::function<void()> &ready)
 {
     InstrumentLine line, floorLine;
     EntryClock clock(session, count);
     startReceiving(session, line.slavePath());
+    if (ready)
+        ready();
     clock.watchWakeUps();
     BesideReader floor(floorLine.slavePath(), count,
                        watchHostStalls ? BesideReader::WakeUps::Noted : BesideReader::WakeUps::Unnoted);

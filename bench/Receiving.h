@@ -3,6 +3,7 @@
 // second it keeps up with, how soon each one lands in its cell, and the
 // processor time it costs. The groups reception, paced and burst measure with these.
 
+#include <functional>
 #include <vector>
 
 class BenchSession;
@@ -32,7 +33,9 @@ struct PacedRun {
     double floorCpuSeconds = 0;
     bool hostStalled = false;
 };
-PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond, bool watchHostStalls = false);
+// ready, when given, runs once the port is open and before anything is measured.
+PacedRun measurePaced(BenchSession &session, int count, double recordsPerSecond, bool watchHostStalls = false,
+                      const std::function<void()> &ready = {});
 
 // Milliseconds from count records written at once to the last of them entered.
 double measureBurst(BenchSession &session, int count);

@@ -10,6 +10,9 @@
 #include "bench/Receiving.h"
 #include "bench/ReferenceWindows.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -30,7 +33,17 @@ double cpuOverFloor(bool publishing, const Broker &broker, int count, double rec
         settings.url = broker.url();
         session.program().publishing().apply(settings);
     }
-    const PacedRun paced = measurePaced(session, count, recordsPerSecond);
+    // Measured once the publisher is connected and its status shown: the per-record cost, not the start.
+    const auto connected = [&session] {
+        const QLabel *status = session.program().publishing().statusLabel();
+        QDeadlineTimer deadline(20000);
+        while (!status->text().startsWith(QLatin1String("Published: connected")) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (deadline.hasExpired())
+            throw std::runtime_error("the publisher did not connect");
+    };
+    const PacedRun paced = measurePaced(session, count, recordsPerSecond, false,
+                                        publishing ? std::function<void()>(connected) : std::function<void()>());
     return paced.cpuSeconds / paced.floorCpuSeconds;
 }
 
@@ -48,10 +61,12 @@ bool measureWindowPublishing(const BenchOptions &options)
     for (const Pace pace : {Pace{45, ReferenceRecords}, Pace{4388, 13164}}) {
         Figure ratio(QStringLiteral("Publishing on/off, CPU at %1/s").arg(pace.recordsPerSecond),
                      QStringLiteral("x"));
-        for (int run = 0; run < options.runsOr(2); ++run) {
-            const double off = cpuOverFloor(false, broker, pace.count, pace.recordsPerSecond);
-            const double on = cpuOverFloor(true, broker, pace.count, pace.recordsPerSecond);
-            ratio.add(on / off);
+        for (int run = 0; run < options.runsOr(5); ++run) {
+            // Which goes first alternates: a run's second session is not measured alike.
+            const bool onFirst = run % 2 == 1;
+            const double first = cpuOverFloor(onFirst, broker, pace.count, pace.recordsPerSecond);
+            const double second = cpuOverFloor(!onFirst, broker, pace.count, pace.recordsPerSecond);
+            ratio.add(onFirst ? first / second : second / first);
         }
         met &= ratio.report(QStringLiteral("<= 1.2"), ratio.median() <= 1.2);
     }

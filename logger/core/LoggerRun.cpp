@@ -2,7 +2,6 @@
 
 #include "platform/core/PortProblemText.h"
 #include "publish/core/PublisherThread.h"
-#include "record/core/ReadingsLog.h"
 
 #include <QFileInfo>
 #include <QSysInfo>
@@ -69,15 +68,7 @@ void LoggerRun::startPublishing(const LoggerOptions &options, const QString &log
                   .arg(waiting));
     });
     connect(m_publisher.get(), &publish::PublisherThread::error, this, [this](const QString &message) { m_say(message); });
-    // The log hands a row to its writer at most WriteDelayMs after entry: told a little later, the
-    // publisher finds it in the file.
-    m_written.setSingleShot(true);
-    m_written.setInterval(int(record::ReadingsLog::WriteDelayMs) + 30);
-    connect(&m_written, &QTimer::timeout, m_publisher.get(), &publish::PublisherThread::rowsLogged);
-    connect(&m_acquisition, &Acquisition::recordEntered, this, [this] {
-        if (!m_written.isActive())
-            m_written.start();
-    });
+    connect(&m_acquisition, &Acquisition::recordEntered, m_publisher.get(), &publish::PublisherThread::rowsLogged);
     // Each opening is also the next try after a refusal.
     connect(&m_acquisition, &Acquisition::opened, m_publisher.get(), &publish::PublisherThread::start);
 }

@@ -11,7 +11,6 @@
 #include "sheet/core/SheetCells.h"
 
 #include <QObject>
-#include <QTimer>
 #include <QString>
 
 #include <functional>
@@ -57,7 +56,6 @@ private:
     // Publishing, the logs its outbox.
     void startPublishing(const LoggerOptions &options, const QString &logFolder);
     std::unique_ptr<publish::PublisherThread> m_publisher;
-    QTimer m_written;
 };
 
 } // namespace logger

@@ -18,14 +18,20 @@ Publisher::Publisher(const PublishSettings &settings, const QString &logFolder, 
     m_notice.setSingleShot(true);
     m_notice.setInterval(NoticeDelayMs);
     connect(&m_notice, &QTimer::timeout, this, [this] {
-        countRows(false);
+        m_lookDue = false;
+        // Rows entered meanwhile may not be in the file yet and are told of no more:
+        // looked at again while the log grows or word came during the wait.
+        const bool again = countRows(false) || m_toldWhileWaiting;
+        m_toldWhileWaiting = false;
+        if (again && m_running)
+            m_notice.start();
         pump();
     });
     m_save.setSingleShot(true);
     m_save.setInterval(SaveDelayMs);
     connect(&m_save, &QTimer::timeout, this, &Publisher::savePositions);
     m_status.setSingleShot(true);
-    m_status.setInterval(250);
+    m_status.setInterval(StatusDelayMs);
     connect(&m_status, &QTimer::timeout, this, &Publisher::noticeStatus);
 
     connect(&m_client, &MqttClient::connected, this, [this] {
@@ -96,6 +102,8 @@ void Publisher::stop()
     m_running = false;
     m_scan.stop();
     m_notice.stop();
+    m_lookDue = false;
+    m_toldWhileWaiting = false;
     m_client.close();
     rewind();
     savePositions();
@@ -122,7 +130,17 @@ qint64 Publisher::waitingRows() const
 
 void Publisher::rowsLogged()
 {
-    if (m_running && !m_notice.isActive())
+    if (!m_lookDue.exchange(true))
+        QMetaObject::invokeMethod(this, &Publisher::lookSoon, Qt::QueuedConnection);
+}
+
+void Publisher::lookSoon()
+{
+    if (!m_running)
+        m_lookDue = false;
+    else if (m_notice.isActive())
+        m_toldWhileWaiting = true;
+    else
         m_notice.start();
 }
 
@@ -148,18 +166,21 @@ void Publisher::scanFolder()
     countRows(true);
 }
 
-void Publisher::countRows(bool all)
+bool Publisher::countRows(bool all)
 {
+    bool grew = false;
     for (size_t i = 0; i < m_logs.size(); ++i) {
         Log &log = *m_logs[i];
         if (!all && !log.growing && i + 1 != m_logs.size())
             continue;
         const LogPosition end = LogRowReader(log.path).end(log.counted);
         log.growing = !(end == log.counted);
+        grew |= log.growing;
         log.counted = end;
     }
     if (!m_status.isActive())
         m_status.start();
+    return grew;
 }
 
 void Publisher::pump()

@@ -9,9 +9,12 @@
 #include "publish/core/MqttClient.h"
 #include "publish/core/Outbox.h"
 #include "publish/core/PublishSettings.h"
+#include "record/core/ReadingsLog.h"
 
 #include <QObject>
 #include <QTimer>
+
+#include <atomic>
 
 #include <deque>
 #include <memory>
@@ -25,8 +28,11 @@ public:
     static constexpr int Window = 512;
     static_assert(Window <= MqttClient::MaxWaiting);
     static constexpr int SaveDelayMs = 200;
+    // The count of waiting rows is said at most this often: a person reads it, a window repaints it.
+    static constexpr int StatusDelayMs = 1000;
     static constexpr int ScanIntervalMs = 2000; // the safety net beside rowsLogged()
-    static constexpr int NoticeDelayMs = 20; // rows are on disk a little after they are logged
+    // A row is in the log's file at most WriteDelayMs after its entry, a little later on a busy machine.
+    static constexpr int NoticeDelayMs = int(record::ReadingsLog::WriteDelayMs) + 30;
 
     // hostName and portName make the default topic prefix and the client id.
     Publisher(const PublishSettings &settings, const QString &logFolder, const QString &hostName,
@@ -39,14 +45,16 @@ public:
     void stop();
     // Starts again when they differ.
     void setSettings(const PublishSettings &settings);
+    // How often the folder is looked through for what no word told of.
+    void setScanInterval(int ms) { m_scan.setInterval(ms); }
 
     bool isConnected() const { return m_client.isConnected(); }
     // Logged rows not yet acknowledged.
     qint64 waitingRows() const;
     QString topicPrefix() const { return m_prefix; }
 
-public slots:
-    // A row was logged.
+    // A row was entered for the log. Any thread, at every record: while a look
+    // at the logs is due, nothing more is handed over.
     void rowsLogged();
 
 signals:
@@ -70,8 +78,10 @@ private:
         bool acked;
     };
 
+    void lookSoon();
     void scanFolder();
-    void countRows(bool all);
+    // Whether a log grew.
+    bool countRows(bool all);
     void pump();
     void rewind();
     void onAcknowledged(int token);
@@ -87,6 +97,8 @@ private:
     std::vector<std::unique_ptr<Log>> m_logs; // oldest first
     std::deque<InFlight> m_window;
     bool m_running = false;
+    std::atomic<bool> m_lookDue{false}; // word handed over, the look not yet begun
+    bool m_toldWhileWaiting = false;
     QTimer m_scan{this}, m_notice{this}, m_save{this}, m_status{this};
     bool m_shownConnected = false;
     qint64 m_shownWaiting = -1;

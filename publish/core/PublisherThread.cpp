@@ -41,7 +41,7 @@ void PublisherThread::setSettings(const PublishSettings &settings)
 
 void PublisherThread::rowsLogged()
 {
-    QMetaObject::invokeMethod(m_publisher, &Publisher::rowsLogged, Qt::QueuedConnection);
+    m_publisher->rowsLogged(); // safe from any thread
 }
 
 } // namespace publish

@@ -25,6 +25,7 @@ public:
     // Returns once the positions are stored and "offline" said.
     void stop();
     void setSettings(const PublishSettings &settings);
+    // At every entered record: cheap, and nothing more while the publisher's look is due.
     void rowsLogged();
 
 signals:

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 using namespace publish;
 
@@ -79,6 +80,13 @@ bool allInOrder(const QList<qint64> &seqs, qint64 count)
     return firsts == expected;
 }
 
+// The acknowledged row stored beside a log, read while a publisher holds it.
+qint64 storedSeq(const QString &log)
+{
+    QFile position(positionPathFor(log));
+    return position.open(QIODevice::ReadOnly) ? position.readAll().simplified().split(' ').value(0).toLongLong() : 0;
+}
+
 PublishSettings settingsFor(const Broker &broker)
 {
     PublishSettings settings;
@@ -98,6 +106,8 @@ private slots:
     void connections();
     void topicWithWildcards();
     void ownThreadWhileCallerBusy();
+    void everyRowToldOfArrivesWithoutTheScan_data();
+    void everyRowToldOfArrivesWithoutTheScan();
 
 private:
     QTemporaryDir m_materials; // certificates and the password file
@@ -316,24 +326,20 @@ void Publishing::ownThreadWhileCallerBusy()
     QVERIFY(broker.subscribe("test/bench/#"));
     const QString log = logs.filePath(Run1 + ".csv");
     appendRows(log, 1, 100);
-    const auto storedSeq = [&] {
-        QFile position(positionPathFor(log));
-        return position.open(QIODevice::ReadOnly) ? position.readAll().simplified().split(' ').value(0).toLongLong() : 0;
-    };
     {
         PublisherThread publisher(settingsFor(broker), logs.path(), "h", "p");
         publisher.start();
         // No events handled here from now on.
         const QDeadlineTimer deadline(30000);
-        while (storedSeq() < 100 && !deadline.hasExpired())
+        while (storedSeq(log) < 100 && !deadline.hasExpired())
             QThread::msleep(20);
-        QCOMPARE(storedSeq(), 100);
+        QCOMPARE(storedSeq(log), 100);
         appendRows(log, 101, 50);
         publisher.rowsLogged();
         const QDeadlineTimer more(30000);
-        while (storedSeq() < 150 && !more.hasExpired())
+        while (storedSeq(log) < 150 && !more.hasExpired())
             QThread::msleep(20);
-        QCOMPARE(storedSeq(), 150);
+        QCOMPARE(storedSeq(log), 150);
     }
     QVERIFY(AckedPosition(log).claim());
     const QList<QByteArray> lines = broker.receive("test/bench/#", "test/bench/end");
@@ -341,6 +347,42 @@ void Publishing::ownThreadWhileCallerBusy()
     QCOMPARE(lines.first(), "test/bench/status online");
     QCOMPARE(lines.last(), "test/bench/status offline");
     QVERIFY(allInOrder(arrived(lines.mid(1, 150), "test/bench/reading").seqs.value(Run1), 150));
+}
+
+// Word comes at each record, and the row reaches the file a little later, as
+// from the log's writer: a row that came after the look its word began, or
+// whose word came while a look was due, is not left for the folder's scan.
+void Publishing::everyRowToldOfArrivesWithoutTheScan_data()
+{
+    // Pairs: ms from the start, then 0 for a word or n for row n reaching the file.
+    QTest::addColumn<QList<int>>("events");
+    QTest::newRow("a row after the look") << QList<int>{0, 0, 20, 1, 60, 0, 100, 2};
+    QTest::newRow("a word while a look is due") << QList<int>{0, 0, 20, 1, 120, 0, 180, 2};
+}
+
+void Publishing::everyRowToldOfArrivesWithoutTheScan()
+{
+    QFETCH(QList<int>, events);
+    QTemporaryDir home, logs;
+    Broker broker(home.path());
+    QVERIFY(broker.start());
+    const QString log = logs.filePath(Run1 + ".csv");
+    appendRows(log, 1, 0);
+    Publisher publisher(settingsFor(broker), logs.path(), "h", "p");
+    publisher.setScanInterval(3600 * 1000);
+    publisher.start();
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.isConnected(), 30000);
+    // Timers that fall due together fire in the order of their times, however late.
+    for (int i = 0; i < events.size(); i += 2) {
+        const int n = events[i + 1];
+        QTimer::singleShot(events[i], &publisher, [&publisher, &log, n] {
+            if (n == 0)
+                publisher.rowsLogged();
+            else
+                appendRows(log, n, 1);
+        });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(storedSeq(log), 2, 10000);
 }
 
 QTEST_GUILESS_MAIN(Publishing)
