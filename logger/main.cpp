@@ -22,6 +22,8 @@ void say(const QString &line)
 
 int main(int argc, char *argv[])
 {
+    // First: every thread made from here on has the stop signals blocked.
+    logger::StopSignals stops;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talm-log"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TALM_VERSION));
@@ -46,7 +48,6 @@ int main(int argc, char *argv[])
                 .arg(crashed->logPath()));
 
     logger::ignoreBrokenPipes();
-    logger::StopSignals stops;
     logger::LoggerRun run(options, folder, timing::systemClock(), options.print ? fileno(stdout) : -1, &say);
     const QString failure = run.start();
     if (!failure.isEmpty()) {

@@ -1,19 +1,24 @@
 #pragma once
-// SIGINT and SIGTERM as a Qt signal: the handler only writes a byte to a pipe
-// whose reading end the event loop watches, so the stop itself runs from the
-// event loop, where the log can be finished.
+// SIGINT and SIGTERM as a Qt signal. They are blocked and taken by a thread of
+// their own that waits in sigwait() and hands the stop to the event loop, where
+// the log can be finished. The loop watches no descriptor for them: a wake-up
+// for a record polls one descriptor less.
 
 #include <QObject>
 
-class QSocketNotifier;
+#include <memory>
 
 namespace logger {
 
 class StopSignals : public QObject {
     Q_OBJECT
 public:
-    // One at a time: it installs the process's handlers, and restores the old ones when destroyed.
+    // One at a time, made before any other thread: a thread takes its blocked
+    // signals from the thread that makes it, and one that had them unblocked
+    // would be ended by them.
     explicit StopSignals(QObject *parent = nullptr);
+    // The signals stay blocked: the process is ending, and one that came late
+    // would end it before the log is closed.
     ~StopSignals() override;
 
     // The signal's number once one came, else 0.
@@ -23,9 +28,8 @@ signals:
     void stopRequested(int signalNumber);
 
 private:
-    void onReadable();
-
-    QSocketNotifier *m_notifier = nullptr;
+    struct Waiter; // the thread: its headers stay out of this one, as POSIX names a function link()
+    std::unique_ptr<Waiter> m_waiter;
     int m_received = 0;
 };
 
