@@ -144,19 +144,26 @@ void TalmLogPublishing::everyRowDeliveredThroughBrokerAbsenceAndKill()
         qWarning() << "arrived:" << arrived(lines, {1, 61}).seqs;
         return false;
     };
+    // The same, with what the run said when they did not come.
+    const auto receivedFrom = [&](Run &run, int runs, int count) {
+        if (receiveUntil(runs, count))
+            return true;
+        qWarning().noquote() << run.err + QString::fromUtf8(run.process.readAllStandardError());
+        return false;
+    };
 
     {
         Run first(pty, logs, broker);
         QVERIFY(first.waitForSaid("Published: connected"));
         send(pty, 1, 20);
-        QVERIFY(receiveUntil(1, 20));
+        QVERIFY(receivedFrom(first, 1, 20));
         // The broker away and back: readings go on into the log, the rest follows.
         broker.stop();
         QVERIFY(first.waitForSaid("Published: not connected"));
         send(pty, 21, 40);
         QVERIFY(broker.start());
         QVERIFY(first.waitForSaid("Published: connected"));
-        QVERIFY(receiveUntil(1, 40));
+        QVERIFY(receivedFrom(first, 1, 40));
         // Away again, and the program killed meanwhile, once the log has the rows on disk.
         broker.stop();
         QVERIFY(first.waitForSaid("Published: not connected"));
@@ -171,10 +178,7 @@ void TalmLogPublishing::everyRowDeliveredThroughBrokerAbsenceAndKill()
     Run second(pty, logs, broker);
     QVERIFY(second.waitForSaid("Published: connected"));
     send(pty, 61, 65);
-    const bool all = receiveUntil(2, 5);
-    if (!all)
-        qWarning().noquote() << second.err + QString::fromUtf8(second.process.readAllStandardError());
-    QVERIFY(all);
+    QVERIFY(receivedFrom(second, 2, 5));
 
     const Arrived got = arrived(lines, {1, 61});
     QVERIFY2(got.wrong.isEmpty(), qPrintable(got.wrong.join('\n')));

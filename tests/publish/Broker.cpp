@@ -131,8 +131,13 @@ QList<QByteArray> Broker::receive(const QString &topic, const QString &endTopic,
         sub.waitForReadyRead(100);
         text += sub.readAllStandardOutput();
     }
+    // Its handler for the signal calls into the client library, and at times hangs there.
     sub.terminate();
-    sub.waitForFinished();
+    if (!sub.waitForFinished(5000)) {
+        qWarning("mosquitto_sub did not end on SIGTERM; killed");
+        sub.kill();
+        sub.waitForFinished();
+    }
     text += sub.readAllStandardOutput();
     QList<QByteArray> lines = text.split('\n');
     lines.removeAll(QByteArray());
