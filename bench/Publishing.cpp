@@ -18,8 +18,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <condition_variable>
 #include <mutex>
@@ -53,15 +55,26 @@ void appendRows(QFile &log, int first, int count, record::TimeText &time)
     log.flush();
 }
 
+// Sleeps between looks: a loop that spun on processEvents() took a core from the
+// publisher's library and the broker, which the bare client's wait does not.
 void waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            throw std::runtime_error("publishing did not finish");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    QEventLoop loop;
+    QTimer look;
+    bool late = false;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        late = clock.elapsed() > timeoutMs;
+        if (done() || late)
+            loop.quit();
+    });
+    if (done())
+        return;
+    look.start(20);
+    loop.exec();
+    if (late && !done())
+        throw std::runtime_error("publishing did not finish");
 }
 
 // Rows a second.

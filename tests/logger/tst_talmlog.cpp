@@ -236,8 +236,9 @@ void TestTalmLog::recordsIntoTheLogAndOut()
     pty.write(sent);
     QVERIFY2(run.waitForRows(rows.size()), run.out.constData());
     QCOMPARE(untimed(run.out), rows); // printed as each is entered, before any end
+    // The log's thread makes the log, then its mark, a moment after the rows are printed.
+    QTRY_VERIFY(!run.log().isEmpty() && QFile::exists(record::markPathFor(run.log())));
     const QString log = run.log();
-    QVERIFY(QFile::exists(record::markPathFor(log)));
 
     QCOMPARE(run.endWith(signal), 0);
     QCOMPARE(run.err, QString("talm-log: Reading %1 (%2) into the readings log in %3.\n")
