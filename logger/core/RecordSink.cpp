@@ -7,10 +7,11 @@ namespace logger {
 
 RecordSink::RecordSink(const QString &logFolder, timing::Clock &clock, int printFd,
                        std::function<void(const QString &)> say, record::LogWriter::Mode mode)
-    : m_clock(clock), m_log(logFolder, QDateTime::fromMSecsSinceEpoch(clock.msecsSinceEpoch()), mode,
-            [&clock] { return clock.monotonicMs(); }),
-      m_alarm(clock.makeAlarm([this] { service(); })), m_say(std::move(say))
+    : m_log(logFolder, QDateTime::fromMSecsSinceEpoch(clock.msecsSinceEpoch()), mode, clock), m_say(std::move(say))
 {
+    QObject::connect(&m_log, &record::LogService::failed, [this](const record::LogFailure &failure) {
+        reportFailure(failure);
+    });
     if (printFd >= 0) {
         m_print = std::make_unique<QFile>();
         if (!m_print->open(printFd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
@@ -27,49 +28,22 @@ void RecordSink::enter(const link::EnteredRecord &record)
 {
     if (m_finished)
         return;
-    if (m_retryAtNext) {
-        m_retryAtNext = false;
-        m_log.writer().retry();
-    }
     m_log.append(record);
-    schedule();
     if (m_print)
         print(record);
 }
 
 void RecordSink::portReopened()
 {
-    m_retryAtNext = true;
+    // A log that failed is tried again at the next record, as after a new opening in the window.
+    m_log.portClosed();
 }
 
-void RecordSink::service()
+void RecordSink::reportFailure(const record::LogFailure &failure)
 {
-    m_log.service();
-    schedule();
-    reportFailure();
-}
-
-void RecordSink::schedule()
-{
-    // Set again only when the due time moved: most records leave it where it was.
-    const auto due = m_log.msUntilDue();
-    if (!due) {
-        m_alarm->stop();
-        return;
-    }
-    const qint64 dueAt = m_clock.monotonicMs() + *due;
-    if (m_alarm->isActive() && dueAt == m_alarmDue)
-        return;
-    m_alarmDue = dueAt;
-    m_alarm->start(*due);
-}
-
-void RecordSink::reportFailure()
-{
-    if (const auto failure = m_log.writer().takeFailure())
-        m_say(QStringLiteral("The readings log cannot be written in %1: %2. It is tried again when the port is "
-                             "next opened.")
-                  .arg(failure->folder, failure->reason));
+    m_say(QStringLiteral("The readings log cannot be written in %1: %2. It is tried again when the port is "
+                         "next opened.")
+              .arg(failure.folder, failure.reason));
 }
 
 void RecordSink::print(const link::EnteredRecord &record)
@@ -90,14 +64,14 @@ void RecordSink::finish()
     if (m_finished)
         return;
     m_finished = true;
-    m_alarm->stop();
     m_log.finish();
-    reportFailure();
+    if (const auto failure = m_log.log().writer().takeFailure())
+        reportFailure(*failure);
 }
 
 QString RecordSink::logPath()
 {
-    return m_log.writer().logPath();
+    return m_log.log().writer().logPath();
 }
 
 } // namespace logger

@@ -6,7 +6,7 @@
 #include "link/core/EnteredRecord.h"
 #include "platform/core/Clock.h"
 #include "record/core/LogFormat.h"
-#include "record/core/ReadingsLog.h"
+#include "record/core/LogService.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -34,20 +34,14 @@ public:
     QString logPath();
 
 private:
-    void service();
-    void schedule();
-    void reportFailure();
+    void reportFailure(const record::LogFailure &failure);
     void print(const link::EnteredRecord &record);
 
-    timing::Clock &m_clock;
-    record::ReadingsLog m_log;
-    std::unique_ptr<timing::Alarm> m_alarm;
-    qint64 m_alarmDue = 0; // on the clock's monotonic milliseconds
+    record::LogService m_log; // the window's policy, on the clock given
     std::function<void(const QString &)> m_say;
     std::unique_ptr<QFile> m_print; // while rows are printed
     record::TimeText m_printTime;
     QByteArray m_printed;
-    bool m_retryAtNext = false;
     bool m_finished = false;
 };
 

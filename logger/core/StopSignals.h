@@ -21,16 +21,13 @@ public:
     // would end it before the log is closed.
     ~StopSignals() override;
 
-    // The signal's number once one came, else 0.
-    int received() const { return m_received; }
-
 signals:
     void stopRequested(int signalNumber);
 
 private:
     struct Waiter; // the thread: its headers stay out of this one, as POSIX names a function link()
     std::unique_ptr<Waiter> m_waiter;
-    int m_received = 0;
+    int m_received = 0; // the first signal's number: one stop only
 };
 
 // A reader of standard output that went away (the end of a pipe) is then a

@@ -2,6 +2,7 @@
 // a broker that goes away and comes back, and across a kill while it is away.
 
 #include "Broker.h"
+#include "InOrder.h"
 #include "tools/PseudoTerminal.h"
 
 #include <QElapsedTimer>
@@ -96,23 +97,6 @@ Arrived arrived(const QList<QByteArray> &lines, const QList<int> &firstValue)
     return result;
 }
 
-// 1 to count, each at least once, the first of each in order.
-bool allInOrder(const QList<qint64> &seqs, qint64 count)
-{
-    QList<qint64> firsts;
-    QSet<qint64> seen;
-    for (const qint64 seq : seqs)
-        if (!seen.contains(seq)) {
-            seen.insert(seq);
-            firsts << seq;
-        }
-    QList<qint64> expected;
-    for (qint64 seq = 1; seq <= count; ++seq)
-        expected << seq;
-    if (firsts != expected)
-        qWarning() << "arrived:" << seqs;
-    return firsts == expected;
-}
 } // namespace
 
 class TalmLogPublishing : public QObject {

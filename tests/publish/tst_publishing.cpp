@@ -2,6 +2,7 @@
 // away or the program is killed, refusals said once, TLS, topics.
 
 #include "Broker.h"
+#include "InOrder.h"
 #include "LogRows.h"
 #include "publish/core/Outbox.h"
 #include "publish/core/Publisher.h"
@@ -60,24 +61,6 @@ Arrived arrived(const QList<QByteArray> &lines, const QByteArray &topic)
         result.seqs[message.value("run").toString()] << seq;
     }
     return result;
-}
-
-// 1 to count, each at least once, the first of each in order.
-bool allInOrder(const QList<qint64> &seqs, qint64 count)
-{
-    QList<qint64> firsts;
-    QSet<qint64> seen;
-    for (const qint64 seq : seqs)
-        if (!seen.contains(seq)) {
-            seen.insert(seq);
-            firsts << seq;
-        }
-    QList<qint64> expected;
-    for (qint64 seq = 1; seq <= count; ++seq)
-        expected << seq;
-    if (firsts != expected)
-        qWarning() << "arrived:" << seqs;
-    return firsts == expected;
 }
 
 // The acknowledged row stored beside a log, read while a publisher holds it.
